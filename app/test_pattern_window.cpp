@@ -1,0 +1,290 @@
+#include "test_pattern_window.h"
+
+#include <QCoreApplication>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "help_launcher.h"
+#include "key_translation.h"
+
+namespace {
+const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+constexpr int kHintPointSize = 30;
+}  // namespace
+
+frmMain::frmMain(PlatformServices services, QScreen* screen)
+    : QWindow(screen), services_(services), store_(this) {
+  setFlags(Qt::Window | Qt::FramelessWindowHint);
+  setTitle(services_.App.Title());
+  setIcon(QIcon(QStringLiteral(":/vistrel.png")));
+  Timer_.setInterval(kBlinkIntervalMs);
+  connect(&Timer_, &QTimer::timeout, this, &frmMain::Timer_Timer);
+  connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
+    if (s) connect(s, &QScreen::geometryChanged, this, &frmMain::FitToScreen, Qt::UniqueConnection);
+    FitToScreen();
+  });
+  if (QScreen* s = this->screen()) {
+    connect(s, &QScreen::geometryChanged, this, &frmMain::FitToScreen, Qt::UniqueConnection);
+  }
+  Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::Load() {
+  state_.PatternOn.fill(false);
+  blink_hidden_ = false;
+  lblNote_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
+  FitToScreen();
+  blink_count_ = 1;
+  surface_.SetPenWidth(kDefaultPenWidth);
+  state_.GridCount = kDefaultGridCount;
+}
+
+// The window, the surface's idea of the screen and the hint follow the screen's geometry.
+void frmMain::FitToScreen() {
+  QScreen* s = screen();
+  if (!s) return;
+  setGeometry(s->geometry());
+  surface_.SetScreenSize(s->geometry().size() * s->devicePixelRatio());
+  PlaceHint();
+  picture_stale_ = true;
+  SchedulePresent();
+}
+
+void frmMain::PlaceHint() {
+  const QSize screen_size = screen() ? screen()->geometry().size() : size();
+  const int height = lblNote_.TextHeight();
+  lblNote_.SetGeometry(QRect(0, (screen_size.height() - height) / 2, screen_size.width(), height));
+}
+
+void frmMain::Timer_Timer() {
+  if (blink_count_ == 2) {
+    Timer_.stop();
+    lblNote_.SetVisible(false);
+  } else if (!blink_hidden_) {
+    lblNote_.SetVisible(false);
+    blink_hidden_ = true;
+  } else {
+    lblNote_.SetVisible(true);
+    ++blink_count_;
+    blink_hidden_ = false;
+  }
+  SchedulePresent();
+}
+
+void frmMain::DismissHint() {
+  Timer_.stop();
+  if (lblNote_.Visible()) {
+    lblNote_.SetVisible(false);
+    SchedulePresent();
+  }
+}
+
+void frmMain::ReDraw() {
+  ++redraw_requests_;
+  picture_stale_ = true;
+  SchedulePresent();
+}
+
+// The picture is drawn when the window next presents, so the reset asks for a redraw there.
+void frmMain::SetDefault() {
+  ResetSettings(state_, surface_);
+  ReDraw();
+}
+
+void frmMain::KeyDown(std::int16_t key_code, std::int16_t shift) {
+  // The one guarded handler: a failure ends it here, before the hint is dismissed.
+  try {
+    if (key_code == kKeyF1 && shift == 0) StartHelp(services_.Processes, services_.App);
+    if (shift == kShiftMask && key_code >= kKeyDigit1 && key_code <= kKeyDigit6) {
+      state_.PatternOn.at(static_cast<std::size_t>(key_code - kKeyDigit1 + 1)) = false;
+      ReDraw();
+    }
+    DismissHint();
+  } catch (const HelpStartError& error) {
+    services_.Messages.Show(HelpFailureMessage(error.PagePath()), services_.App.Title());
+  } catch (const std::exception&) {
+    services_.Messages.Show(HelpFailureMessage(HelpPagePath(services_.App)),
+                            services_.App.Title());
+  }
+}
+
+void frmMain::KeyPress(std::int16_t character) {
+  DismissHint();
+  switch (character) {
+    case 'q':
+    case 'Q':
+      ending_ = true;
+      services_.App.EndProgram();
+      return;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5': {
+      bool& on = state_.PatternOn.at(static_cast<std::size_t>(character - '0'));
+      if (!on) {
+        on = true;
+        ReDraw();
+      }
+      return;
+    }
+    case '6':
+      state_.ColorIndex = static_cast<std::int16_t>((state_.ColorIndex + 1) % kPaletteSize);
+      state_.PatternOn[6] = true;
+      ReDraw();
+      return;
+    case '+':
+      surface_.SetPenWidth(surface_.PenWidth() >= kMaxPenWidth
+                               ? kMinPenWidth
+                               : static_cast<std::int16_t>(surface_.PenWidth() + 1));
+      ReDraw();
+      return;
+    case '-':
+      surface_.SetPenWidth(surface_.PenWidth() <= kMinPenWidth
+                               ? kMaxPenWidth
+                               : static_cast<std::int16_t>(surface_.PenWidth() - 1));
+      ReDraw();
+      return;
+    case ']':
+      state_.GridCount = state_.GridCount >= kMaxGridCount
+                             ? kMinGridCount
+                             : static_cast<std::int16_t>(state_.GridCount + 1);
+      ReDraw();
+      return;
+    case '[':
+      state_.GridCount = state_.GridCount <= kMinGridCount
+                             ? kMaxGridCount
+                             : static_cast<std::int16_t>(state_.GridCount - 1);
+      ReDraw();
+      return;
+    case 'd':
+    case 'D':
+      SetDefault();
+      return;
+    default:
+      return;
+  }
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+  const KeyStroke stroke =
+      TranslateKey(*event, PlatformHasNativeKeycodes(QGuiApplication::platformName()));
+  KeyDown(stroke.KeyCode, stroke.Shift);
+  if (stroke.Character && !ending_) KeyPress(*stroke.Character);
+  event->accept();
+}
+
+void frmMain::mousePressEvent(QMouseEvent* event) {
+  Click();
+  event->accept();
+}
+
+bool frmMain::event(QEvent* event) {
+  if (event->type() == kPresentEvent) {
+    present_posted_ = false;
+    Present();
+    return true;
+  }
+  return QWindow::event(event);
+}
+
+void frmMain::exposeEvent(QExposeEvent* /*event*/) {
+  if (!isExposed()) return;
+  if (!shown_once_) {
+    shown_once_ = true;
+    // The blink is timed from the moment the window is first on screen.
+    if (lblNote_.Visible()) Timer_.start();
+    picture_stale_ = true;
+  }
+  if (picture_stale_ || lblNote_.Visible() != lblNote_.Painted()) {
+    Present();
+  } else {
+    // Uncovered again: the retained picture goes back on screen as it is, nothing is redrawn.
+    store_.flush(QRect(QPoint(0, 0), size()));
+  }
+}
+
+void frmMain::resizeEvent(QResizeEvent* /*event*/) {
+  picture_stale_ = true;
+  SchedulePresent();
+}
+
+QSize frmMain::DeviceSize() const {
+  const qreal ratio = devicePixelRatio();
+  return QSize(qRound(width() * ratio), qRound(height() * ratio));
+}
+
+QImage* frmMain::Canvas() {
+  auto* image = dynamic_cast<QImage*>(store_.paintDevice());
+  if (image && image->depth() == 32) return image;
+  if (own_canvas_.size() != DeviceSize()) {
+    own_canvas_ = QImage(DeviceSize(), QImage::Format_RGB32);
+    own_canvas_.setDevicePixelRatio(devicePixelRatio());
+    picture_stale_ = true;
+  }
+  return &own_canvas_;
+}
+
+void frmMain::SchedulePresent() {
+  if (present_posted_ || ending_) return;
+  present_posted_ = true;
+  QCoreApplication::postEvent(this, new QEvent(kPresentEvent));
+}
+
+void frmMain::Present() {
+  if (ending_ || !isExposed() || width() <= 0 || height() <= 0) return;
+  if (store_.size() != size()) {
+    store_.resize(size());
+    picture_stale_ = true;
+  }
+  const qreal ratio = devicePixelRatio();
+  QRegion dirty;
+  if (picture_stale_) {
+    dirty = QRect(QPoint(0, 0), size());
+  } else if (lblNote_.Visible() != lblNote_.Painted()) {
+    dirty = lblNote_.Geometry();
+  } else {
+    return;
+  }
+
+  store_.beginPaint(dirty);
+  QImage* canvas = Canvas();
+  if (picture_stale_) {
+    lblNote_.Forget();
+    surface_.Bind(canvas);
+    ::ReDraw(state_, surface_);
+    surface_.Bind(nullptr);
+    picture_stale_ = false;
+    ++frames_rendered_;
+  }
+  if (lblNote_.Visible() && !lblNote_.Painted()) {
+    lblNote_.PaintOver(*canvas);
+  } else if (!lblNote_.Visible() && lblNote_.Painted()) {
+    lblNote_.Erase(*canvas);
+  }
+  if (canvas == &own_canvas_) {
+    QPainter painter(store_.paintDevice());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : dirty) {
+      painter.drawImage(QRectF(r), own_canvas_,
+                        QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    }
+  }
+  store_.endPaint();
+  store_.flush(dirty);
+}
+
+QImage frmMain::Picture() {
+  if (present_posted_) {
+    present_posted_ = false;
+    Present();
+  }
+  if (!own_canvas_.isNull()) return own_canvas_.copy();
+  auto* image = dynamic_cast<QImage*>(store_.paintDevice());
+  return image ? image->copy() : QImage();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+
+#include "drawing_surface.h"
+
+// Draws into a 32-bit QImage in device pixels, without anti-aliasing. The image is not owned:
+// the window binds the buffer it shows on screen, so the picture exists only once in memory.
+class RasterSurface final : public DrawingSurface {
+ public:
+  static constexpr int kTwipsPerPixel = 15;
+
+  explicit RasterSurface(QSize screen_pixels = {});
+
+  // image must stay alive while bound and be RGB32 or (premultiplied) ARGB32.
+  void Bind(QImage* image);
+  void SetScreenSize(QSize screen_pixels);
+  QImage* Image() const { return image_; }
+
+  void ClearImage() override;
+  void DrawLine(float x1, float y1, float x2, float y2, Color color) override;
+  void FillBox(float x1, float y1, float x2, float y2, Color color) override;
+  void DrawCircle(float x, float y, float radius, Color color) override;
+
+  std::int16_t PenWidth() const override { return pen_width_; }
+  void SetPenWidth(std::int16_t width) override { pen_width_ = width; }
+
+  float WindowWidth() const override;
+  float WindowHeight() const override;
+  float ScreenWidth() const override;
+  float ScreenHeight() const override;
+
+  static std::uint32_t ToPixel(Color color);
+
+ private:
+  void FillPixels(int left, int top, int right, int bottom, std::uint32_t pixel);
+  void FillSpan(int row, int first, int last, std::uint32_t pixel);
+  void DrawSlantedLine(float x1, float y1, float x2, float y2, Color color);
+  int Pen() const { return pen_width_ < 1 ? 1 : pen_width_; }
+
+  QImage* image_ = nullptr;
+  QSize screen_;
+  std::int16_t pen_width_ = 2;
+};

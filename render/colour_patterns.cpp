@@ -1,0 +1,20 @@
+#include "colour_patterns.h"
+
+#include <cstdint>
+
+#include "palette_color.h"
+
+void DrawColors(const PatternState& /*state*/, DrawingSurface& surface) {
+  const float sh = surface.ScreenHeight();
+  // A sixteenth, so that the last bar (bright white) ends on the right edge instead of beyond it.
+  const float w = surface.ScreenWidth() / kColourBars;
+  for (std::int16_t i = 0; i < kColourBars; ++i) {
+    const float right = static_cast<float>(i + 1) * w;
+    surface.FillBox(right - w, 0, right, sh, PaletteColor(i));
+  }
+}
+
+void DrawEachColor(const PatternState& state, DrawingSurface& surface) {
+  surface.FillBox(0, 0, surface.ScreenWidth(), surface.ScreenHeight(),
+                  PaletteColor(state.ColorIndex));
+}

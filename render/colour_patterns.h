@@ -1,0 +1,11 @@
+#pragma once
+
+#include "drawing_surface.h"
+#include "pattern_state.h"
+
+inline constexpr int kColourBars = 16;
+
+// Sixteen vertical bars in palette order, edge to edge across the screen.
+void DrawColors(const PatternState& state, DrawingSurface& surface);
+// The whole screen in the palette colour that ColorIndex selects.
+void DrawEachColor(const PatternState& state, DrawingSurface& surface);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+#include "drawing_surface.h"
+
+// The classic sixteen-colour display palette, in its usual order. Index must be 0..15.
+Color PaletteColor(std::int16_t index);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "app_info.h"
+#include "message_box.h"
+#include "process_starter.h"
+
+struct FakeProcessStarter final : ProcessStarter {
+  struct Start {
+    QString program;
+    QStringList arguments;
+  };
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    starts.push_back({program, arguments});
+    return succeed;
+  }
+  bool succeed = true;
+  std::vector<Start> starts;
+};
+
+struct FakeMessageBox final : MessageBox {
+  struct Shown {
+    QString text;
+    QString caption;
+  };
+  void Show(const QString& text, const QString& caption) override {
+    shown.push_back({text, caption});
+  }
+  std::vector<Shown> shown;
+};
+
+struct FakeAppInfo final : AppInfo {
+  QString ApplicationDirectory() const override { return directory; }
+  QString Title() const override { return QStringLiteral("Vistrel"); }
+  void EndProgram() override { ++ended; }
+  QString directory = QStringLiteral("/opt/vistrel");
+  int ended = 0;
+};
+
+// All three fakes, ready to hand to the window.
+struct FakeServices {
+  FakeProcessStarter processes;
+  FakeMessageBox messages;
+  FakeAppInfo app;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "drawing_surface.h"
+
+// Records every drawing call as a plain value, so tests can assert exact geometry.
+struct Clear {
+  bool operator==(const Clear&) const = default;
+};
+struct Line {
+  float x1, y1, x2, y2;
+  Color color;
+  std::int16_t pen;
+  bool operator==(const Line&) const = default;
+};
+struct Box {
+  float x1, y1, x2, y2;
+  Color color;
+  bool operator==(const Box&) const = default;
+};
+struct Circle {
+  float x, y, radius;
+  Color color;
+  std::int16_t pen;
+  bool operator==(const Circle&) const = default;
+};
+using DrawCall = std::variant<Clear, Line, Box, Circle>;
+
+class RecordingSurface final : public DrawingSurface {
+ public:
+  // Sizes in twips; the window defaults to the whole screen.
+  RecordingSurface(float screen_width, float screen_height)
+      : RecordingSurface(screen_width, screen_height, screen_width, screen_height) {}
+  RecordingSurface(float screen_width, float screen_height, float window_width,
+                   float window_height)
+      : sw_(screen_width), sh_(screen_height), ww_(window_width), wh_(window_height) {}
+
+  void ClearImage() override { calls.emplace_back(Clear{}); }
+  void DrawLine(float x1, float y1, float x2, float y2, Color c) override {
+    calls.emplace_back(Line{x1, y1, x2, y2, c, pen_});
+  }
+  void FillBox(float x1, float y1, float x2, float y2, Color c) override {
+    calls.emplace_back(Box{x1, y1, x2, y2, c});
+  }
+  void DrawCircle(float x, float y, float r, Color c) override {
+    calls.emplace_back(Circle{x, y, r, c, pen_});
+  }
+  std::int16_t PenWidth() const override { return pen_; }
+  void SetPenWidth(std::int16_t w) override { pen_ = w; }
+  float WindowWidth() const override { return ww_; }
+  float WindowHeight() const override { return wh_; }
+  float ScreenWidth() const override { return sw_; }
+  float ScreenHeight() const override { return sh_; }
+
+  template <typename T>
+  std::vector<T> Only() const {
+    std::vector<T> out;
+    for (const DrawCall& c : calls) {
+      if (const T* t = std::get_if<T>(&c)) out.push_back(*t);
+    }
+    return out;
+  }
+
+  std::vector<DrawCall> calls;
+
+ private:
+  float sw_, sh_, ww_, wh_;
+  std::int16_t pen_ = 2;
+};
