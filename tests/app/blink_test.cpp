@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "window_fixture.h"
+
+namespace {
+using BlinkTest = WindowTest;
+
+struct Phase {
+  bool visible;
+  bool blink_hidden;
+  std::int16_t blink_count;
+  bool timer_running;
+};
+
+TEST_F(BlinkTest, ShownHiddenShownThenGoneForGood) {
+  const Phase expected[] = {
+      {true, false, 1, true},    // start
+      {false, true, 1, true},    // 0.8 s
+      {true, false, 2, true},    // 1.6 s
+      {false, false, 2, false},  // 2.4 s: stopped
+      {false, false, 2, false},  // a stray tick changes nothing
+  };
+  for (std::size_t tick = 0; tick < std::size(expected); ++tick) {
+    if (tick > 0) window->Timer_Timer();
+    const Phase& e = expected[tick];
+    SCOPED_TRACE(tick);
+    EXPECT_EQ(window->lblNote().Visible(), e.visible);
+    EXPECT_EQ(window->BlinkHidden(), e.blink_hidden);
+    EXPECT_EQ(window->BlinkCount(), e.blink_count);
+    EXPECT_EQ(window->Timer().isActive(), e.timer_running);
+  }
+}
+
+TEST_F(BlinkTest, TimerStartsWhenShownWithItsInterval) {
+  EXPECT_TRUE(window->Timer().isActive());
+  EXPECT_EQ(window->Timer().interval(), 800);
+}
+
+TEST_F(BlinkTest, ClickDuringEachPhaseRemovesTheHintForGood) {
+  for (int ticks_before_click = 0; ticks_before_click < 3; ++ticks_before_click) {
+    SetUp();
+    SCOPED_TRACE(ticks_before_click);
+    for (int i = 0; i < ticks_before_click; ++i) window->Timer_Timer();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(window->lblNote().Visible());
+    EXPECT_FALSE(window->Timer().isActive());
+  }
+}
+
+TEST_F(BlinkTest, HintIsCentredRedOnBlackAndLeavesNoTrace) {
+  const QImage shown = window->Picture();
+  const QRect strip = window->lblNote().Geometry();
+  EXPECT_EQ(strip.left(), 0);
+  EXPECT_EQ(strip.width(), window->screen()->geometry().width());
+  EXPECT_NEAR(strip.center().y(), window->screen()->geometry().height() / 2, 1);
+
+  int red = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb p = shown.pixel(x, y);
+      if (p == qRgb(255, 0, 0)) {
+        ++red;
+        EXPECT_TRUE(strip.contains(x, y)) << x << "," << y;
+      } else {
+        ASSERT_EQ(qGreen(p), 0) << "only red and black, at " << x << "," << y;
+        ASSERT_EQ(qBlue(p), 0) << "only red and black, at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(red, 100);
+
+  window->Click();
+  const QImage gone = window->Picture();
+  QImage black(gone.size(), gone.format());
+  black.fill(Qt::black);
+  EXPECT_EQ(gone.convertToFormat(QImage::Format_RGB32), black.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(window->RedrawRequests(), 0) << "hiding the hint is not a redraw";
+}
+}  // namespace
