@@ -1,0 +1,258 @@
+#include "render_options.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <set>
+#include <string_view>
+
+namespace {
+constexpr std::array<std::string_view, kPaletteSize> kColourNames = {
+    "black",       "blue",          "green",        "cyan",       "red",         "magenta",
+    "dark-yellow", "light-grey",    "grey",         "light-blue", "light-green", "light-cyan",
+    "light-red",   "light-magenta", "light-yellow", "white",
+};
+
+constexpr std::string_view kTryHelp = " (try --help)";
+
+// Digits only: no sign, no blanks, no "0x". Anything longer than 9 digits counts as too large.
+std::optional<long long> ParseWhole(std::string_view text) {
+  if (text.empty() || text.size() > 9) {
+    if (text.size() > 9 && text.find_first_not_of("0123456789") == std::string_view::npos) {
+      return 999'999'999LL + 1;
+    }
+    return std::nullopt;
+  }
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.front() == '-' ||
+      text.front() == '+') {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string ParseRanged(std::string_view option, std::string_view text, int low, int high,
+                        std::int16_t& out) {
+  const std::optional<long long> value = ParseWhole(text);
+  if (!value || *value < low || *value > high) {
+    return std::string(option) + " must be a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high) + ", not '" + std::string(text) + "'";
+  }
+  out = static_cast<std::int16_t>(*value);
+  return {};
+}
+
+std::string ParseSize(std::string_view text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  const std::optional<long long> w =
+      x == std::string_view::npos ? std::nullopt : ParseWhole(text.substr(0, x));
+  const std::optional<long long> h =
+      x == std::string_view::npos ? std::nullopt : ParseWhole(text.substr(x + 1));
+  if (!w || !h) {
+    return "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not '" + std::string(text) +
+           "'";
+  }
+  if (*w < kMinSide || *h < kMinSide) {
+    return "--size " + std::string(text) + " is too small: the least is 16x16";
+  }
+  if (*w > kMaxSide || *h > kMaxSide || *w * *h > kMaxPixels) {
+    return "--size " + std::string(text) +
+           " is too large: the most is 15360x8640 (or 8640x15360 upright)";
+  }
+  width = static_cast<int>(*w);
+  height = static_cast<int>(*h);
+  return {};
+}
+
+std::string ParsePatterns(std::string_view text, PatternState& state) {
+  state.PatternOn.fill(false);
+  if (text.empty() || text == "none") return {};
+  const std::string bad =
+      "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '" +
+      std::string(text) + "'";
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = text.substr(start, comma - start);
+    if (item.size() != 1 || item[0] < '1' || item[0] > '6') return bad;
+    state.PatternOn.at(static_cast<std::size_t>(item[0] - '0')) = true;
+    if (comma == std::string_view::npos) return {};
+    start = comma + 1;
+  }
+}
+
+// The option's canonical name, or empty when the argument is no option we know.
+std::string_view Canonical(std::string_view name) {
+  if (name == "-o" || name == "--output") return "-o";
+  if (name == "--color" || name == "--colour") return "--color";
+  for (std::string_view known : {"--size", "--patterns", "--pen", "--grid", "--all"}) {
+    if (name == known) return known;
+  }
+  return {};
+}
+}  // namespace
+
+std::string_view ColourName(std::int16_t index) {
+  return kColourNames.at(static_cast<std::size_t>(index));
+}
+
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
+  ParsedOptions result;
+  RenderOptions& o = result.options;
+  const auto fail = [&result](std::string message) {
+    result.error = std::move(message);
+    return result;
+  };
+
+  std::set<std::string_view> seen;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      o.action = RenderOptions::Action::kHelp;
+      return result;
+    }
+    if (arg == "--version") {
+      o.action = RenderOptions::Action::kVersion;
+      return result;
+    }
+    if (arg.empty() || arg == "-" || arg.front() != '-') {
+      return fail("unexpected argument '" + std::string(arg) + "'" + std::string(kTryHelp));
+    }
+
+    // --name=value as well as --name value.
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
+    if (const std::size_t eq = arg.find('=');
+        arg.starts_with("--") && eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    const std::string_view option = Canonical(name);
+    if (option.empty()) {
+      return fail("unknown option '" + std::string(name) + "'" + std::string(kTryHelp));
+    }
+    if (!value) {
+      // A following option is a forgotten value, not a value: "-o --pen 3" would otherwise
+      // write a file called "--pen".
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        return fail("option '" + std::string(name) + "' needs a value" + std::string(kTryHelp));
+      }
+      value = args[++i];
+    }
+    if (!seen.insert(option).second) {
+      return fail("option '" + std::string(name) + "' is given more than once");
+    }
+
+    std::string error;
+    if (option == "--size") {
+      error = ParseSize(*value, o.width, o.height);
+    } else if (option == "--patterns") {
+      error = ParsePatterns(*value, o.state);
+    } else if (option == "--pen") {
+      error = ParseRanged("--pen", *value, kMinPenWidth, kMaxPenWidth, o.pen_width);
+    } else if (option == "--grid") {
+      error = ParseRanged("--grid", *value, kMinGridCount, kMaxGridCount, o.state.GridCount);
+    } else if (option == "--color") {
+      error = ParseRanged("--color", *value, 0, kPaletteSize - 1, o.state.ColorIndex);
+    } else if (option == "-o" || option == "--all") {
+      if (value->empty()) return fail("option '" + std::string(name) + "' needs a value");
+      o.output = *value;
+      o.action = option == "-o" ? RenderOptions::Action::kRender : RenderOptions::Action::kAll;
+    }
+    if (!error.empty()) return fail(error);
+  }
+
+  if (seen.contains("-o") && seen.contains("--all")) {
+    return fail("-o and --all cannot be used together");
+  }
+  if (o.action == RenderOptions::Action::kAll) {
+    for (std::string_view fixed : {"--patterns", "--color"}) {
+      if (seen.contains(fixed)) {
+        return fail(std::string(fixed) + " cannot be used with --all, which draws every pattern");
+      }
+    }
+  }
+  if (o.output.empty()) {
+    return fail("no output given: use -o FILE, -o - for standard output, or --all DIR");
+  }
+  return result;
+}
+
+std::vector<NamedPicture> AllPictures(std::int16_t grid_count) {
+  const std::string grid = std::to_string(grid_count);
+  const auto with = [grid_count](std::initializer_list<int> patterns, std::int16_t colour = 0) {
+    PatternState state;
+    state.GridCount = grid_count;
+    state.ColorIndex = colour;
+    for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+    return state;
+  };
+  std::vector<NamedPicture> pictures = {
+      {"grid-" + grid + ".png", with({1})},
+      {"rows-" + grid + ".png", with({2})},
+      {"columns-" + grid + ".png", with({3})},
+      {"circles.png", with({4})},
+      {"grid-" + grid + "-circles.png", with({1, 4})},
+      {"bars.png", with({5})},
+  };
+  for (std::int16_t c = 0; c < kPaletteSize; ++c) {
+    const std::string number = (c < 10 ? "0" : "") + std::to_string(c);
+    pictures.push_back(
+        {"colour-" + number + "-" + std::string(ColourName(c)) + ".png", with({6}, c)});
+  }
+  return pictures;
+}
+
+std::string RenderHelpText() {
+  std::string colours;
+  for (std::int16_t c = 0; c < kPaletteSize; ++c) {
+    colours += (c % 4 == 0 ? "\n                       " : "  ");
+    std::string entry = std::to_string(c) + " " + std::string(ColourName(c));
+    entry.resize(16, ' ');
+    colours += entry;
+  }
+  while (colours.ends_with(' ')) colours.pop_back();
+
+  return R"(Usage: vistrel-render [--size WxH] [--patterns LIST] [--pen N] [--grid N] [--color N] -o FILE
+       vistrel-render [--size WxH] [--pen N] [--grid N] --all DIR
+
+Draws Vistrel's test pictures into PNG files, pixel for pixel as the Vistrel window shows
+them on a screen of that size: for displays that cannot run Vistrel, such as a TV's media
+player, a projector's built-in viewer or a phone. Reads nothing and needs no display.
+
+Options:
+  --size WxH         Picture size in pixels, from 16x16 up to 15360x8640 (8640x15360 for an
+                     upright display). Default 1920x1080.
+  --patterns LIST    The patterns to draw, comma separated, e.g. 1,4. Whatever the order given,
+                     they are painted 1 to 6, each over the ones before:
+                       1 full grid   2 grid rows   3 grid columns   4 concentric circles
+                       5 sixteen colour bars (cover 1 to 4)
+                       6 the whole picture in the --color colour (covers everything)
+                     'none' or an empty list gives a black picture. Default none, as Vistrel
+                     starts.
+  --pen N            Line width of the grids in pixels, 1 to 10. Default 2. The circles are
+                     always 1 pixel wide.
+  --grid N           Grid divisions, 2 to 60: rows of height/N, columns of width/N. Default 20.
+  --color N          The palette entry that pattern 6 shows, 0 to 15. Default 0 (black):)" +
+         colours + R"(
+                     (--colour is the same option.)
+  -o FILE            Write the PNG to FILE, which is replaced only once the new picture is
+                     complete. '-o -' writes it to standard output. (--output is the same.)
+  --all DIR          Write a set of PNGs into DIR (made if missing), with --size, --pen and
+                     --grid applied to all: grid-N.png, rows-N.png, columns-N.png, circles.png,
+                     grid-N-circles.png, bars.png, and colour-00-black.png up to
+                     colour-15-white.png, one for each palette entry.
+  -h, --help         Show this help and exit.
+  --version          Show the version and exit.
+
+Options take their value as the next argument or after '=' (--size=3840x2160).
+
+Exit status: 0 when the pictures are written; 2 for a bad option or value, or an output that
+cannot be written (nothing is written then); 1 when there is not enough memory.
+
+Examples:
+  vistrel-render --size 3840x2160 --patterns 1,4 -o grid-circles.png
+  vistrel-render --size 1366x768 --all tv-pictures
+)";
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pattern_state.h"
+
+inline constexpr int kMinSide = 16;
+inline constexpr int kMaxSide = 15360;
+// 16K (15360x8640) in all; either way round, so portrait displays are covered too.
+inline constexpr long long kMaxPixels = 15360LL * 8640LL;
+inline constexpr int kDefaultWidth = 1920;
+inline constexpr int kDefaultHeight = 1080;
+
+// What one run of vistrel-render is asked to do.
+struct RenderOptions {
+  enum class Action { kRender, kAll, kHelp, kVersion };
+
+  Action action = Action::kRender;
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  // Patterns, GridCount and ColorIndex; the rest of the picture's settings is the pen width.
+  PatternState state;
+  std::int16_t pen_width = kDefaultPenWidth;
+  // The PNG to write for kRender ("-" for standard output); the directory for kAll.
+  std::string output;
+
+  bool operator==(const RenderOptions&) const = default;
+};
+
+struct ParsedOptions {
+  RenderOptions options;
+  // One line, without the program name; empty when the arguments are good.
+  std::string error;
+
+  bool ok() const { return error.empty(); }
+};
+
+// args are the arguments after the program name. Checks only the arguments themselves; whether
+// the output can be written is found out when it is written.
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);
+
+// One picture of the --all set: its file name and what it shows.
+struct NamedPicture {
+  std::string file_name;
+  PatternState state;
+};
+std::vector<NamedPicture> AllPictures(std::int16_t grid_count);
+
+// A file-name friendly name for palette entry index (0..15): "black", "blue", ...
+std::string_view ColourName(std::int16_t index);
+
+std::string RenderHelpText();
