@@ -1,0 +1,186 @@
+#include "raster_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <set>
+
+namespace {
+constexpr int kW = 100;
+constexpr int kH = 80;
+constexpr float kT = RasterSurface::kTwipsPerPixel;
+const QRgb kOn = qRgb(255, 255, 255);
+const QRgb kOff = qRgb(0, 0, 0);
+
+class RasterTest : public ::testing::Test {
+ protected:
+  RasterTest() : image(kW, kH, QImage::Format_RGB32), surface(QSize(kW, kH)) {
+    surface.Bind(&image);
+    surface.ClearImage();
+  }
+
+  std::set<int> RowsLitInColumn(int x) const {
+    std::set<int> rows;
+    for (int y = 0; y < kH; ++y) {
+      if (image.pixel(x, y) != kOff) rows.insert(y);
+    }
+    return rows;
+  }
+  std::set<int> ColumnsLitInRow(int y) const {
+    std::set<int> cols;
+    for (int x = 0; x < kW; ++x) {
+      if (image.pixel(x, y) != kOff) cols.insert(x);
+    }
+    return cols;
+  }
+  int Lit() const {
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += image.pixel(x, y) != kOff;
+    return n;
+  }
+
+  QImage image;
+  RasterSurface surface;
+};
+
+std::set<int> Range(int first, int last) {
+  std::set<int> s;
+  for (int i = first; i <= last; ++i) s.insert(i);
+  return s;
+}
+
+TEST_F(RasterTest, SizesAreTwipsAtFifteenPerPixel) {
+  EXPECT_EQ(surface.WindowWidth(), kW * kT);
+  EXPECT_EQ(surface.WindowHeight(), kH * kT);
+  surface.SetScreenSize(QSize(1920, 1080));
+  EXPECT_EQ(surface.ScreenWidth(), 28800);
+  EXPECT_EQ(surface.ScreenHeight(), 16200);
+}
+
+TEST_F(RasterTest, ClearImageTurnsEveryPixelBlack) {
+  image.fill(qRgb(10, 200, 30));
+  surface.ClearImage();
+  EXPECT_EQ(Lit(), 0);
+}
+
+struct PenCase {
+  std::int16_t pen;
+  float at_px;        // where the line lies
+  std::set<int> lit;  // rows (or columns) it covers
+};
+
+const PenCase kPenCases[] = {
+    {1, 40, Range(40, 40)},     {2, 40, Range(39, 40)},  {10, 40, Range(35, 44)},
+    {1, 40.6F, Range(40, 40)},  {3, 0, Range(0, 1)},     {2, 0, Range(0, 0)},
+    // On the far edge a line keeps its last row on screen.
+    {1, kH, Range(kH - 1, kH - 1)}, {2, kH, Range(kH - 1, kH - 1)},
+};
+
+TEST_F(RasterTest, HorizontalLinesCoverPenWidthRowsAcrossTheWholeWidth) {
+  for (const PenCase& c : kPenCases) {
+    SCOPED_TRACE(::testing::Message() << "pen " << c.pen << " at " << c.at_px);
+    surface.ClearImage();
+    surface.SetPenWidth(c.pen);
+    surface.DrawLine(0, c.at_px * kT, kW * kT, c.at_px * kT, kWhite);
+    EXPECT_EQ(RowsLitInColumn(0), c.lit);
+    EXPECT_EQ(RowsLitInColumn(kW - 1), c.lit);
+    EXPECT_EQ(Lit(), static_cast<int>(c.lit.size()) * kW);
+  }
+}
+
+TEST_F(RasterTest, VerticalLinesCoverPenWidthColumnsDownTheWholeHeight) {
+  for (const PenCase& c : kPenCases) {
+    if (c.at_px == kH) continue;  // that case is about the bottom edge
+    SCOPED_TRACE(::testing::Message() << "pen " << c.pen << " at " << c.at_px);
+    surface.ClearImage();
+    surface.SetPenWidth(c.pen);
+    surface.DrawLine(c.at_px * kT, 0, c.at_px * kT, kH * kT, kWhite);
+    EXPECT_EQ(ColumnsLitInRow(0), c.lit);
+    EXPECT_EQ(ColumnsLitInRow(kH - 1), c.lit);
+    EXPECT_EQ(Lit(), static_cast<int>(c.lit.size()) * kH);
+  }
+  surface.ClearImage();
+  surface.SetPenWidth(1);
+  surface.DrawLine(kW * kT, 0, kW * kT, kH * kT, kWhite);
+  EXPECT_EQ(ColumnsLitInRow(5), Range(kW - 1, kW - 1)) << "right edge stays visible";
+}
+
+TEST_F(RasterTest, FillBoxCoversTheHalfOpenPixelRectangleInItsColour) {
+  // Corners given either way round; 0x0000FF is pure red in blue-green-red order.
+  surface.FillBox(30 * kT, 20 * kT, 10 * kT, 10 * kT, 0x0000FF);
+  int red = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
+      EXPECT_EQ(image.pixel(x, y), inside ? qRgb(255, 0, 0) : kOff) << x << "," << y;
+      red += inside;
+    }
+  }
+  EXPECT_EQ(red, 200);
+}
+
+TEST_F(RasterTest, AdjacentBoxesOnFractionalEdgesLeaveNoGap) {
+  const float w = kW * kT / 7;  // not a whole number of pixels
+  for (int i = 0; i < 7; ++i) {
+    surface.FillBox(static_cast<float>(i) * w, 0, static_cast<float>(i + 1) * w, kH * kT,
+                    i % 2 ? 0x00FF00 : 0xFF0000);
+  }
+  EXPECT_EQ(Lit(), kW * kH);
+}
+
+TEST_F(RasterTest, CircleAtPenOneIsAOnePixelRingAroundTheCentre) {
+  for (const std::int16_t pen : {1, 3}) {
+    SCOPED_TRACE(pen);
+    surface.ClearImage();
+    surface.SetPenWidth(pen);
+    const double cx = 50, cy = 40, r = 25;
+    surface.DrawCircle(static_cast<float>(cx * kT), static_cast<float>(cy * kT),
+                       static_cast<float>(r * kT), kWhite);
+    int lit = 0;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        const bool ring = d >= r - pen / 2.0 && d < r + pen / 2.0;
+        ASSERT_EQ(image.pixel(x, y) == kOn, ring) << x << "," << y << " d=" << d;
+        lit += ring;
+      }
+    }
+    // The ring is closed: about its circumference times the pen width.
+    EXPECT_NEAR(lit, 2 * M_PI * r * pen, 2 * M_PI * r * pen * 0.1);
+  }
+}
+
+TEST_F(RasterTest, DrawingPartlyOutsideIsClippedNotACrash) {
+  surface.SetPenWidth(10);
+  surface.DrawLine(-500 * kT, 5 * kT, 500 * kT, 5 * kT, kWhite);
+  surface.DrawLine(-1e9F, -1e9F, 1e9F, 1e9F, kWhite);
+  surface.FillBox(-1e6F, -1e6F, 5 * kT, 5 * kT, kWhite);
+  surface.FillBox(200 * kT, 200 * kT, 300 * kT, 300 * kT, kWhite);
+  surface.DrawCircle(0, 0, 1e6F, kWhite);
+  surface.DrawCircle(-50 * kT, 40 * kT, 60 * kT, kWhite);
+  EXPECT_GT(Lit(), 0);
+  EXPECT_EQ(image.size(), QSize(kW, kH));
+}
+
+TEST_F(RasterTest, SlantedPenOfOneIsOneDevicePixelWhateverTheImageRatio) {
+  image.setDevicePixelRatio(2.0);
+  surface.SetPenWidth(1);
+  surface.DrawLine(0, 0, 60 * kT, 60 * kT, kWhite);
+  for (int y = 5; y < 55; ++y) {
+    EXPECT_EQ(ColumnsLitInRow(y).size(), 1U) << y;
+  }
+  EXPECT_EQ(image.pixel(30, 30), kOn);
+}
+
+TEST_F(RasterTest, UnboundSurfaceDrawsNothingAndReportsNoWindow) {
+  RasterSurface unbound(QSize(10, 10));
+  unbound.ClearImage();
+  unbound.DrawLine(0, 0, 150, 150, kWhite);
+  unbound.FillBox(0, 0, 150, 150, kWhite);
+  unbound.DrawCircle(75, 75, 30, kWhite);
+  EXPECT_EQ(unbound.WindowWidth(), 0);
+  EXPECT_EQ(unbound.ScreenWidth(), 150);
+}
+}  // namespace
