@@ -1,0 +1,225 @@
+// vistrel-render as a program: its exit status, its messages and the files it leaves behind.
+#include "render_command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <string>
+#include <vector>
+
+#include "render_options.h"
+#include "run_render.h"
+
+namespace {
+const QByteArray kOldContent = "an older picture";
+
+class RenderCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QFile keep(Path("keep.png"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write(kOldContent);
+  }
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QStringList Entries() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  }
+  QByteArray Content(const QString& name) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir;
+};
+
+struct BadCase {
+  QStringList args;
+  std::string message;  // the whole of the line after "vistrel-render: ", or its start
+};
+
+// Every refusal: status 2, one line on stderr naming the problem, nothing on stdout, and the
+// directory exactly as it was (no new file, no temporary left over, the old file untouched).
+TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
+  const BadCase cases[] = {
+      {{"--bogus", "-o", "keep.png"}, "unknown option '--bogus' (try --help)"},
+      {{"-x", "-o", "keep.png"}, "unknown option '-x' (try --help)"},
+      {{"keep.png"}, "unexpected argument 'keep.png' (try --help)"},
+      {{}, "no output given: use -o FILE, -o - for standard output, or --all DIR"},
+      {{"-o", "keep.png", "--pen"}, "option '--pen' needs a value (try --help)"},
+      {{"-o", "--pen", "3"}, "option '-o' needs a value (try --help)"},
+      {{"--pen", "0", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '0'"},
+      {{"--pen", "11", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '11'"},
+      {{"--pen", "2.5", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '2.5'"},
+      {{"--grid", "1", "-o", "keep.png"}, "--grid must be a whole number from 2 to 60, not '1'"},
+      {{"--grid=61", "-o", "keep.png"}, "--grid must be a whole number from 2 to 60, not '61'"},
+      {{"--color", "16", "-o", "keep.png"},
+       "--color must be a whole number from 0 to 15, not '16'"},
+      {{"--colour", "-1", "-o", "keep.png"},
+       "--color must be a whole number from 0 to 15, not '-1'"},
+      {{"--patterns", "7", "-o", "keep.png"},
+       "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '7'"},
+      {{"--patterns", "1,,4", "-o", "keep.png"},
+       "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '1,,4'"},
+      {{"--patterns", "14", "-o", "keep.png"},
+       "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '14'"},
+      {{"--size", "1920", "-o", "keep.png"},
+       "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not '1920'"},
+      {{"--size", "1920x", "-o", "keep.png"},
+       "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not '1920x'"},
+      {{"--size", "1920x1080x2", "-o", "keep.png"},
+       "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not '1920x1080x2'"},
+      {{"--size", "-1920x1080", "-o", "keep.png"},
+       "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not '-1920x1080'"},
+      {{"--size", "15x1080", "-o", "keep.png"}, "--size 15x1080 is too small: the least is 16x16"},
+      {{"--size", "15361x100", "-o", "keep.png"},
+       "--size 15361x100 is too large: the most is 15360x8640 (or 8640x15360 upright)"},
+      {{"--size", "15360x8641", "-o", "keep.png"},
+       "--size 15360x8641 is too large: the most is 15360x8640 (or 8640x15360 upright)"},
+      {{"--size", "99999999999x1080", "-o", "keep.png"},
+       "--size 99999999999x1080 is too large: the most is 15360x8640 (or 8640x15360 upright)"},
+      {{"--pen", "2", "--pen", "3", "-o", "keep.png"}, "option '--pen' is given more than once"},
+      {{"-o", "keep.png", "--all", "pictures"}, "-o and --all cannot be used together"},
+      {{"--all", "pictures", "--patterns", "1"},
+       "--patterns cannot be used with --all, which draws every pattern"},
+      // Outputs that cannot be written; the reason after the colon comes from the system.
+      {{"-o", "missing/out.png"}, "cannot write 'missing/out.png': "},
+      {{"-o", "keep.png/out.png"}, "cannot write 'keep.png/out.png': "},
+      {{"-o", "."}, "cannot write '.': it is a directory"},
+      // A directory where nobody, not even root, may make a file.
+      {{"-o", "/proc/vistrel-render-test.png"}, "cannot write '/proc/vistrel-render-test.png': "},
+      {{"--all", "keep.png"}, "cannot make the directory 'keep.png'"},
+      {{"--all", "keep.png/pictures"}, "cannot make the directory 'keep.png/pictures'"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const RenderRun run = RunVistrelRender(c.args, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    const std::string err = run.err.toStdString();
+    EXPECT_TRUE(err.starts_with("vistrel-render: " + c.message)) << err;
+    EXPECT_TRUE(err.ends_with("\n") && err.find('\n') == err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(Entries(), QStringList{"keep.png"});
+    EXPECT_EQ(Content("keep.png"), kOldContent);
+  }
+}
+
+TEST_F(RenderCommandTest, UnwritableDirectoryIsRefusedAndLeftEmpty) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
+  ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
+  ASSERT_EQ(chmod(QFile::encodeName(Path("locked")).constData(), 0555), 0);
+  for (const QStringList& args :
+       {QStringList{"-o", "locked/out.png"}, QStringList{"--all", "locked", "--size", "16x16"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const RenderRun run = RunVistrelRender(args, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.startsWith("vistrel-render: cannot write 'locked/")) << run.err.data();
+    EXPECT_TRUE(QDir(Path("locked")).isEmpty());
+  }
+  chmod(QFile::encodeName(Path("locked")).constData(), 0755);
+}
+
+// The issue's own example, end to end: the options reach the picture, and the file is exactly
+// what the renderer drew (PNG is lossless); an existing file is replaced whole.
+TEST_F(RenderCommandTest, WritesThePictureOfTheGivenOptions) {
+  const RenderRun run = RunVistrelRender({"--size", "3840x2160", "--patterns", "1,4", "--pen", "3",
+                                          "--grid", "7", "--color", "3", "-o", "keep.png"},
+                                         dir.path());
+  ASSERT_EQ(run.status, 0) << run.err.data();
+  EXPECT_TRUE(run.err.isEmpty()) << run.err.data();
+  EXPECT_TRUE(run.out.isEmpty());
+  PatternState state;
+  state.PatternOn[1] = state.PatternOn[4] = true;
+  state.GridCount = 7;
+  state.ColorIndex = 3;
+  EXPECT_TRUE(SamePixels(QImage(Path("keep.png"), "png"), RenderPicture(3840, 2160, state, 3)));
+  EXPECT_EQ(Entries(), QStringList{"keep.png"}) << "no temporary file left";
+}
+
+TEST_F(RenderCommandTest, DashWritesThePngToStandardOutput) {
+  const RenderRun run = RunVistrelRender({"--patterns", "5", "-o", "-"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err.data();
+  PatternState bars;
+  bars.PatternOn[5] = true;
+  EXPECT_TRUE(SamePixels(QImage::fromData(run.out, "png"), RenderPicture(1920, 1080, bars, 2)));
+  EXPECT_EQ(Entries(), QStringList{"keep.png"});
+}
+
+TEST_F(RenderCommandTest, AllWritesTheWholeSetAndNothingElse) {
+  const RenderRun run = RunVistrelRender(
+      {"--all", "pictures/small", "--size", "320x180", "--grid", "10", "--pen", "1"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err.data();
+  QStringList expected;
+  for (const NamedPicture& picture : AllPictures(10)) {
+    const QString name = QString::fromStdString(picture.file_name);
+    expected << name;
+    SCOPED_TRACE(picture.file_name);
+    EXPECT_TRUE(SamePixels(QImage(Path("pictures/small/" + name), "png"),
+                           RenderPicture(320, 180, picture.state, 1)));
+  }
+  expected.sort();
+  EXPECT_EQ(QDir(Path("pictures/small")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            expected);
+  // The names say what the pictures show.
+  QImage blue(320, 180, QImage::Format_RGB32);
+  blue.fill(qRgb(0, 0, 128));
+  EXPECT_TRUE(SamePixels(QImage(Path("pictures/small/colour-01-blue.png")), blue));
+}
+
+// A pipe (or a device such as /dev/null) is written in place: renaming a finished file over it
+// would replace it with a regular file.
+TEST_F(RenderCommandTest, PipeIsWrittenInPlaceNotReplaced) {
+  const QByteArray fifo = QFile::encodeName(Path("pipe.png"));
+  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+  const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(VISTREL_RENDER_PATH),
+                {"--size", "64x48", "--patterns", "1", "-o", Path("pipe.png")});
+  QByteArray received;
+  const QDeadlineTimer deadline(60'000);
+  bool finished = false;
+  while (!deadline.hasExpired()) {
+    char buffer[4096];
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0) {
+      received.append(buffer, n);
+    } else if (finished) {
+      break;
+    } else {
+      finished = process.waitForFinished(10);
+    }
+  }
+  close(reader);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().data();
+  struct stat info {};
+  ASSERT_EQ(stat(fifo.constData(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
+  PatternState grid;
+  grid.PatternOn[1] = true;
+  EXPECT_TRUE(SamePixels(QImage::fromData(received, "png"), RenderPicture(64, 48, grid, 2)));
+}
+
+TEST_F(RenderCommandTest, HelpAndVersion) {
+  const RenderRun help = RunVistrelRender({"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith("Usage: vistrel-render ")) << help.out.data();
+  EXPECT_TRUE(help.err.isEmpty());
+
+  const RenderRun version = RunVistrelRender({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.toStdString(), "vistrel-render " VISTREL_VERSION "\n");
+  EXPECT_EQ(Entries(), QStringList{"keep.png"});
+}
+}  // namespace

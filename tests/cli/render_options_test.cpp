@@ -1,0 +1,118 @@
+#include "render_options.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+using Action = RenderOptions::Action;
+
+PatternState With(std::initializer_list<int> patterns, std::int16_t grid = 20,
+                  std::int16_t colour = 0) {
+  PatternState state;
+  for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  state.GridCount = grid;
+  state.ColorIndex = colour;
+  return state;
+}
+
+RenderOptions Expect(Action action, std::string output, int width = 1920, int height = 1080,
+                     PatternState state = {}, std::int16_t pen = 2) {
+  return RenderOptions{action, width, height, state, pen, std::move(output)};
+}
+
+struct GoodCase {
+  std::vector<std::string> args;
+  RenderOptions expected;
+};
+
+TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartValues) {
+  const GoodCase cases[] = {
+      // The window's start: no pattern, pen 2, 20 divisions, colour 0.
+      {{"-o", "out.png"}, Expect(Action::kRender, "out.png")},
+      {{"--size", "3840x2160", "--patterns", "1,4", "--pen", "2", "--grid", "20", "--color", "3",
+        "-o", "grid-circles.png"},
+       Expect(Action::kRender, "grid-circles.png", 3840, 2160, With({1, 4}, 20, 3))},
+      // Any order and any combination; painting order is fixed by the renderer, not the list.
+      {{"--patterns", "6,3,1,5,2,4", "-o", "a.png"},
+       Expect(Action::kRender, "a.png", 1920, 1080, With({1, 2, 3, 4, 5, 6}))},
+      {{"--patterns", "none", "-o", "a.png"}, Expect(Action::kRender, "a.png")},
+      {{"--patterns", "", "-o", "a.png"}, Expect(Action::kRender, "a.png")},
+      // The limits themselves are good values.
+      {{"--size", "16x16", "--pen", "1", "--grid", "2", "--color", "0", "-o", "a.png"},
+       Expect(Action::kRender, "a.png", 16, 16, With({}, 2, 0), 1)},
+      {{"--size", "15360X8640", "--pen", "10", "--grid", "60", "--color", "15", "-o", "a.png"},
+       Expect(Action::kRender, "a.png", 15360, 8640, With({}, 60, 15), 10)},
+      // Upright displays: the same number of pixels the other way round.
+      {{"--size", "8640x15360", "-o", "a.png"}, Expect(Action::kRender, "a.png", 8640, 15360)},
+      {{"--size=1366x768", "--pen=3", "--colour=7", "--patterns=6", "--output=b.png"},
+       Expect(Action::kRender, "b.png", 1366, 768, With({6}, 20, 7), 3)},
+      {{"-o", "-", "--patterns", "5"}, Expect(Action::kRender, "-", 1920, 1080, With({5}))},
+      {{"--all", "pictures", "--size", "320x180", "--grid", "8", "--pen", "1"},
+       Expect(Action::kAll, "pictures", 320, 180, With({}, 8), 1)},
+      // Help and version win wherever they stand, even before bad arguments.
+      {{"--pen", "3", "--help", "--bogus"}, Expect(Action::kHelp, "", 1920, 1080, {}, 3)},
+      {{"-h"}, Expect(Action::kHelp, "")},
+      {{"--version", "--size", "0x0"}, Expect(Action::kVersion, "")},
+  };
+  for (const GoodCase& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const ParsedOptions parsed = ParseRenderOptions(c.args);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.options, c.expected);
+  }
+}
+
+// The error messages themselves are checked on the program, where they are seen.
+TEST(RenderOptionsTest, ErrorsAreOneLineAndNameTheCulprit) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--size", "1920", "-o", "a.png"}, {"--pen", "11", "-o", "a.png"}, {"--frobnicate"}, {}};
+  for (const auto& args : bad) {
+    const ParsedOptions parsed = ParseRenderOptions(args);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    if (!args.empty()) {
+      EXPECT_NE(parsed.error.find(args[0]), std::string::npos) << parsed.error;
+    }
+  }
+}
+
+TEST(RenderOptionsTest, AllSetHasEveryPatternAloneEveryColourAndDistinctNames) {
+  const std::vector<NamedPicture> pictures = AllPictures(12);
+  std::set<std::string> names;
+  std::set<int> alone;
+  std::set<int> colours;
+  for (const NamedPicture& p : pictures) {
+    EXPECT_TRUE(names.insert(p.file_name).second) << "twice: " << p.file_name;
+    EXPECT_TRUE(p.file_name.ends_with(".png")) << p.file_name;
+    EXPECT_EQ(p.state.GridCount, 12);
+    int on = 0;
+    int last = 0;
+    for (int k = 1; k <= kPatternCount; ++k) {
+      if (p.state.PatternOn.at(static_cast<std::size_t>(k))) {
+        ++on;
+        last = k;
+      }
+    }
+    if (on == 1) alone.insert(last);
+    if (last == 6) colours.insert(p.state.ColorIndex);
+  }
+  EXPECT_EQ(alone, (std::set<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(colours.size(), 16U);
+  EXPECT_TRUE(names.contains("grid-12.png"));
+  EXPECT_TRUE(names.contains("colour-01-blue.png"));
+  EXPECT_TRUE(names.contains("colour-15-white.png"));
+}
+
+TEST(RenderOptionsTest, HelpExplainsEveryOption) {
+  const std::string help = RenderHelpText();
+  for (const char* option : {"--size", "--patterns", "--pen", "--grid", "--color", "-o FILE",
+                             "-o -", "--all", "--help", "--version", "Exit status"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+}  // namespace

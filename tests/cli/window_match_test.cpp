@@ -1,0 +1,73 @@
+// vistrel-render's PNG against the real window's picture for the same state, reached by the
+// same keys a user presses. The screen is 1920x1080: ctest configures the offscreen platform so.
+#include <QTemporaryDir>
+#include <string>
+
+#include "run_render.h"
+#include "window_fixture.h"
+
+namespace {
+struct Case {
+  const char* patterns;  // as given to --patterns
+  int pen = 2;
+  int grid = 20;
+  int colour = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "patterns " << c.patterns << ", pen " << c.pen << ", grid " << c.grid << ", colour "
+      << c.colour;
+}
+
+class WindowMatchTest : public WindowTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  // The keys that take a freshly started window to the case's state.
+  void PressKeysFor(const Case& c) {
+    bool colour_screen = false;
+    for (const char* p = c.patterns; *p; ++p) {
+      if (*p == '6') {
+        colour_screen = true;
+      } else if (*p != ',') {
+        window->KeyPress(static_cast<std::int16_t>(*p));
+      }
+    }
+    // "6" advances the colour before showing it: entry 0 comes round after sixteen presses.
+    const int presses = c.colour == 0 ? kPaletteSize : c.colour;
+    for (int i = 0; colour_screen && i < presses; ++i) window->KeyPress('6');
+    for (int pen = kDefaultPenWidth; pen < c.pen; ++pen) window->KeyPress('+');
+    for (int pen = kDefaultPenWidth; pen > c.pen; --pen) window->KeyPress('-');
+    for (int grid = kDefaultGridCount; grid < c.grid; ++grid) window->KeyPress(']');
+    for (int grid = kDefaultGridCount; grid > c.grid; --grid) window->KeyPress('[');
+    window->Click();  // no key at all for the black picture: the hint must go all the same
+  }
+};
+
+TEST_P(WindowMatchTest, PngEqualsTheWindowPixelForPixel) {
+  const Case& c = GetParam();
+  PressKeysFor(c);
+  ASSERT_EQ(window->PenWidth(), c.pen);
+  ASSERT_EQ(window->State().GridCount, c.grid);
+  const QImage shown = window->Picture();
+  ASSERT_EQ(shown.size(), QSize(1920, 1080))
+      << "the screen must be 1920x1080: run through ctest, which configures it";
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const RenderRun run = RunVistrelRender(
+      {"--size", "1920x1080", "--patterns", c.patterns, "--pen", QString::number(c.pen), "--grid",
+       QString::number(c.grid), "--color", QString::number(c.colour), "-o", "picture.png"},
+      dir.path());
+  ASSERT_EQ(run.status, 0) << run.err.data();
+  EXPECT_TRUE(SamePixels(QImage(dir.filePath("picture.png"), "png"), shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPatternAloneAndCombined, WindowMatchTest,
+    ::testing::Values(Case{"1"}, Case{"2"}, Case{"3"}, Case{"4"}, Case{"5"}, Case{"6", 2, 20, 1},
+                      Case{"6", 2, 20, 0}, Case{"none"},
+                      // Settings away from the start values, where rounding differs most.
+                      Case{"1", 7, 37}, Case{"2,3", 1, 60}, Case{"3,2", 10, 2},
+                      Case{"4,1", 5, 7},    // circles stay 1 pixel wide over a wide grid
+                      Case{"1,4,5", 9, 3},  // bars cover everything before them
+                      Case{"2,6", 4, 11, 12}, Case{"6,5", 2, 20, 14}));
+}  // namespace
