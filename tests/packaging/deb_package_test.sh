@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack into a scratch directory and checks its name, its control
+# fields and its contents.
+# Usage: deb_package_test.sh CPACK BUILD_DIR
+set -euo pipefail
+cpack=$1 build=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+(cd "$build" && "$cpack" -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  exit 1
+}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+arch=$(dpkg --print-architecture)
+deb="$work/out/vistrel_1.00-1_${arch}.deb"
+if [ ! -f "$deb" ]; then
+  echo "FAIL: no $(basename "$deb"); made: $(cd "$work/out" && ls ./*.deb 2>/dev/null)"
+  exit 1
+fi
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = vistrel ] || fail "Package: $(field Package)"
+[ "$(field Version)" = 1.00-1 ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ -n "$(field Section)" ] || fail "no Section"
+[[ "$(field Maintainer)" == *@* ]] || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Description)" ] || fail "no Description"
+
+# Depends: what dpkg-shlibdeps found in the program, plus the opener and the hint's font.
+depends=$(field Depends)
+IFS=',' read -r -a entries <<<"$depends"
+names=()
+for entry in "${entries[@]}"; do
+  entry=${entry# }
+  names+=("${entry%% *}")
+done
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 xdg-utils fonts-liberation; do
+  printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed: $depends"
+done
+
+# Contents: the program beside its Help folder, the link, the desktop files and the man page.
+dpkg-deb -c "$deb" >"$work/contents"
+for path in ./usr/lib/vistrel/vistrel ./usr/lib/vistrel/Help/Index.htm \
+  ./usr/share/applications/vistrel.desktop ./usr/share/icons/hicolor/32x32/apps/vistrel.png \
+  ./usr/share/icons/hicolor/scalable/apps/vistrel.svg ./usr/share/man/man1/vistrel.1; do
+  grep -q " $path\$" "$work/contents" || fail "the package lacks $path"
+done
+grep -q ' ./usr/share/metainfo/[^/]*\.metainfo\.xml$' "$work/contents" || fail "no metainfo"
+grep -q ' ./usr/bin/vistrel -> \.\./lib/vistrel/vistrel$' "$work/contents" ||
+  fail "the package lacks the link usr/bin/vistrel -> ../lib/vistrel/vistrel"
+if awk '{print $2}' "$work/contents" | grep -qv '^root/root$'; then
+  fail "files not owned by root"
+fi
+
+# Paths written at install time name /usr, not the staging directory.
+dpkg-deb -x "$deb" "$work/root"
+grep -qF '/usr/lib/vistrel/Help/Index.htm' "$work/root/usr/share/man/man1/vistrel.1" ||
+  fail "the man page does not name /usr/lib/vistrel/Help/Index.htm"
+if grep -rlF "$work" "$work/root" >/dev/null; then fail "the staging path leaked into the package"; fi
+
+[ $failures -eq 0 ] || exit 1
+echo "$(basename "$deb") OK; Depends: $depends"
