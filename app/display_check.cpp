@@ -13,9 +13,9 @@ bool Set(const char* name) {
 bool DisplayAvailable(int argc, const char* const* argv) {
   if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-      return true;
-    }
+    // Qt reads "--platform" as "-platform"; "-display" names the X server instead of DISPLAY.
+    const char* option = std::strncmp(argv[i], "--", 2) == 0 ? argv[i] + 1 : argv[i];
+    if (std::strcmp(option, "-platform") == 0 || std::strcmp(option, "-display") == 0) return true;
   }
   return false;
 }
