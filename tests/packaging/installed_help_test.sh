@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs into a fresh prefix, starts the program through bin/vistrel on a private Xvfb and
 # presses F1: a fake xdg-open first on PATH must receive the page in lib/vistrel/Help/, found
-# through the link. Then "q" must end the program.
+# through the link. The X server is named by Qt's -display option alone. Then "q" must end the
+# program.
 # Usage: installed_help_test.sh CMAKE BUILD_DIR
 set -euo pipefail
 cmake=$1 build=$2
@@ -47,11 +48,12 @@ poll 20 grep -q . "$work/display" || {
   cat "$work/xvfb.log"
   exit 1
 }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+display=":$(head -n1 "$work/display")"
 
-PATH="$work/fakebin:$PATH" "$prefix/bin/vistrel" >"$work/app.log" 2>&1 &
+PATH="$work/fakebin:$PATH" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+  "$prefix/bin/vistrel" -display "$display" >"$work/app.log" 2>&1 &
 app_pid=$!
+export DISPLAY=$display
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vistrel$' | head -n1) || {
   echo "FAIL: no Vistrel window appeared"
   cat "$work/app.log"
