@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +28,45 @@ class RenderCommandTest : public ::testing::Test {
     keep.write(kOldContent);
   }
 
+  void TearDown() override { QDir::setCurrent(initial_directory); }
+
+  // The whole command in this process, in the test's directory: much quicker than starting the
+  // program for each of many cases. main() only hands its arguments on.
+  RenderRun RunHere(const QStringList& args) {
+    QDir::setCurrent(dir.path());
+    std::vector<std::string> list;
+    for (const QString& a : args) list.push_back(a.toStdString());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    RenderRun run;
+    run.status = RunRenderCommand(list, out, err);
+    run.out = ReadBack(out);
+    run.err = ReadBack(err);
+    QDir::setCurrent(initial_directory);
+    return run;
+  }
+
+  static QByteArray ReadBack(std::FILE* file) {
+    QByteArray bytes;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    std::fclose(file);
+    return bytes;
+  }
+
+  void ExpectRefused(const RenderRun& run, const std::string& message) {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    const std::string err = run.err.toStdString();
+    EXPECT_TRUE(err.starts_with("vistrel-render: " + message)) << err;
+    EXPECT_TRUE(err.ends_with("\n") && err.find('\n') == err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(Entries(), QStringList{"keep.png"});
+    EXPECT_EQ(Content("keep.png"), kOldContent);
+  }
+
   QString Path(const QString& name) const { return dir.filePath(name); }
   QStringList Entries() const {
     return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -38,6 +77,7 @@ class RenderCommandTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  const QString initial_directory = QDir::currentPath();
 };
 
 struct BadCase {
@@ -100,14 +140,18 @@ TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    const RenderRun run = RunVistrelRender(c.args, dir.path());
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.out.isEmpty());
-    const std::string err = run.err.toStdString();
-    EXPECT_TRUE(err.starts_with("vistrel-render: " + c.message)) << err;
-    EXPECT_TRUE(err.ends_with("\n") && err.find('\n') == err.size() - 1) << "one line: " << err;
-    EXPECT_EQ(Entries(), QStringList{"keep.png"});
-    EXPECT_EQ(Content("keep.png"), kOldContent);
+    ExpectRefused(RunHere(c.args), c.message);
+  }
+}
+
+TEST_F(RenderCommandTest, ProgramRefusesWithStatusTwo) {
+  const BadCase cases[] = {
+      {{"--pen", "11", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '11'"},
+      {{"-o", "missing/out.png"}, "cannot write 'missing/out.png': "},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    ExpectRefused(RunVistrelRender(c.args, dir.path()), c.message);
   }
 }
 
