@@ -15,20 +15,15 @@ constexpr std::array<std::string_view, kPaletteSize> kColourNames = {
 
 constexpr std::string_view kTryHelp = " (try --help)";
 
-// Digits only: no sign, no blanks, no "0x". Anything longer than 9 digits counts as too large.
+// Digits only: no sign, no blanks, no "0x". Longer numbers than any limit needs read as a
+// billion, which every range check refuses.
 std::optional<long long> ParseWhole(std::string_view text) {
-  if (text.empty() || text.size() > 9) {
-    if (text.size() > 9 && text.find_first_not_of("0123456789") == std::string_view::npos) {
-      return 999'999'999LL + 1;
-    }
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
   }
+  if (text.size() > 9) return 1'000'000'000LL;
   long long value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.front() == '-' ||
-      text.front() == '+') {
-    return std::nullopt;
-  }
+  std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
 }
 
@@ -205,14 +200,14 @@ std::vector<NamedPicture> AllPictures(std::int16_t grid_count) {
 }
 
 std::string RenderHelpText() {
+  // The palette under --color, four entries a line.
   std::string colours;
   for (std::int16_t c = 0; c < kPaletteSize; ++c) {
     colours += (c % 4 == 0 ? "\n                       " : "  ");
     std::string entry = std::to_string(c) + " " + std::string(ColourName(c));
-    entry.resize(16, ' ');
+    if (c % 4 != 3) entry.resize(16, ' ');  // in columns, with no blanks at the line's end
     colours += entry;
   }
-  while (colours.ends_with(' ')) colours.pop_back();
 
   return R"(Usage: vistrel-render [--size WxH] [--patterns LIST] [--pen N] [--grid N] [--color N] -o FILE
        vistrel-render [--size WxH] [--pen N] [--grid N] --all DIR
