@@ -18,27 +18,6 @@ const std::vector<QRgb>& PaletteRgb() {
 
 bool IsHintRed(QRgb pixel) { return qRed(pixel) > 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0; }
 
-QRect BoundingBox(const QImage& image, const std::function<bool(QRgb)>& match) {
-  QRect box;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      if (match(line[x])) box |= QRect(x, y, 1, 1);
-    }
-  }
-  return box;
-}
-
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match) {
-  const QRect r = area.intersected(image.rect());
-  int count = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = r.left(); x <= r.right(); ++x) count += match(line[x]) ? 1 : 0;
-  }
-  return count;
-}
-
 std::string FirstPixelNot(const QImage& image, QRgb colour) {
   for (int y = 0; y < image.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

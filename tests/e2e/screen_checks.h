@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,9 +21,34 @@ const std::vector<QRgb>& PaletteRgb();
 // The hint's text colour and its anti-aliased edges on black: red only.
 bool IsHintRed(QRgb pixel);
 
+// How many pixels of `area` satisfy `match`; templates, as they run over millions of pixels.
+template <typename Match>
+int CountPixels(const QImage& image, const QRect& area, Match match) {
+  const QRect r = area.intersected(image.rect());
+  int count = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) count += match(line[x]) ? 1 : 0;
+  }
+  return count;
+}
+
 // Bounding box of the pixels for which `match` holds (an empty rect if none).
-QRect BoundingBox(const QImage& image, const std::function<bool(QRgb)>& match);
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match);
+template <typename Match>
+QRect BoundingBox(const QImage& image, Match match) {
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (!match(line[x])) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
 // The first pixel that is not `colour`, as "(x, y) = #rrggbb", or empty if all are.
 std::string FirstPixelNot(const QImage& image, QRgb colour);
 

@@ -88,6 +88,12 @@ class VistrelOnXvfb {
   // Starts the program and waits for its first frame: the screen covered, the hint shown.
   // Returns that screenshot (a null image after a failure, which has been reported).
   QImage Start(const std::string& program = VISTREL_BINARY, ProcessOptions options = {}) {
+#ifdef VISTREL_LSAN_SUPPRESSIONS
+    // Read by a sanitized build only: leaks inside the system libraries are not the program's.
+    const std::string lsan = options.env.Get("LSAN_OPTIONS").value_or("");
+    options.env.Set("LSAN_OPTIONS",
+                    (lsan.empty() ? "" : lsan + ":") + "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
+#endif
     app = x.Launch(program, {}, std::move(options));
     const auto first = x.CaptureUntil(
         [&](const QImage& s) { return !app->Running() || (WindowCoversScreen(s) && HintShown(s)); },

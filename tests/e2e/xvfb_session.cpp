@@ -387,10 +387,18 @@ struct XvfbSession::Connection {
     const int blue = shift_of(shot.blue_mask);
     const int bytes_pp = shot.bits_per_pixel / 8;
     QImage image(shot.width, shot.height, QImage::Format_RGB32);
+    // Xvfb's usual layout is QImage's own but for the unused top byte, which must be 0xFF here.
+    const bool native =
+        bytes_pp == 4 && shot.byte_order == LSBFirst && red == 16 && green == 8 && blue == 0;
     for (int y = 0; y < shot.height; ++y) {
       const auto* row = reinterpret_cast<const unsigned char*>(shot.data) +
                         static_cast<std::ptrdiff_t>(y) * shot.bytes_per_line;
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      if (native) {
+        std::memcpy(out, row, static_cast<std::size_t>(shot.width) * 4);
+        for (int x = 0; x < shot.width; ++x) out[x] |= 0xFF000000U;
+        continue;
+      }
       for (int x = 0; x < shot.width; ++x) {
         const unsigned char* p = row + static_cast<std::ptrdiff_t>(x) * bytes_pp;
         std::uint32_t pixel = 0;

@@ -1,0 +1,163 @@
+// F1: the help page handed to the document opener as one plain argument, or, without an opener,
+// the message box, after which the program carries on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "vistrel_on_xvfb.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The program and its help folder copied into `dir`, as an install would lay them out.
+fs::path CopyProgram(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path built(VISTREL_BINARY);
+  const fs::path program = dir / built.filename();
+  fs::copy_file(built, program);
+  const fs::path help = built.parent_path() / "Help";
+  if (fs::exists(help / "Index.htm")) {
+    fs::copy(help, dir / "Help", fs::copy_options::recursive);
+  } else {
+    fs::create_directories(dir / "Help");
+    WriteFile(dir / "Help" / "Index.htm", "<!doctype html><title>Vistrel</title>\n");
+  }
+  return program;
+}
+
+// Files named `name` anywhere under `root`.
+std::vector<fs::path> FindFiles(const fs::path& root, const std::string& name) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename() == name) found.push_back(it->path());
+  }
+  return found;
+}
+
+TEST(HelpKey, HandsThePageToTheOpenerAsOneArgumentWithNoShell) {
+  TempDir temp;
+  // A blank, a quote, a semicolon and a command substitution: harmless only without a shell.
+  const fs::path dir = temp.Path() / "Vistrel it's; $(touch pwned)";
+  const fs::path program = CopyProgram(dir);
+  const fs::path bin = temp.Path() / "bin";
+  const fs::path record = temp.Path() / "opener-args";
+  const fs::path cwd = temp.Path() / "cwd";
+  fs::create_directories(bin);
+  fs::create_directories(cwd);
+  // Count, then one argument a line; written aside and renamed, so it is never seen half done.
+  WriteFile(bin / "xdg-open",
+            "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                record.string() + ".part' && mv '" + record.string() + ".part' '" +
+                record.string() + "'\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+
+  VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
+  ProcessOptions options;
+  options.env.Set("PATH", bin.string() + ":/usr/bin:/bin");
+  options.working_directory = cwd;
+  ASSERT_FALSE(v.Start(program.string(), options).isNull());
+  const Clock::time_point started = Clock::now();
+
+  v.x.Key("F1");
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(record); }, kStepTimeout))
+      << "the opener was not started";
+  const std::vector<std::string> lines = Lines(ReadFile(record));
+  ASSERT_EQ(lines.size(), 2U) << ReadFile(record);
+  EXPECT_EQ(lines[0], "1");
+  EXPECT_EQ(lines[1], dir.string() + "/Help/Index.htm");
+
+  // With the opener started, F1 dismisses the hint like any key: it is not back at 1.6 s.
+  HintTimeline timeline(started);
+  timeline.Record(v.x, 3.0);
+  ASSERT_FALSE(timeline.Phases().empty());
+  EXPECT_FALSE(timeline.Phases().back().shown) << timeline.Describe();
+  EXPECT_LE(timeline.Phases().size(), 2U) << "the hint came back: " << timeline.Describe();
+
+  // Anything a shell would have run has had seconds by now.
+  EXPECT_TRUE(FindFiles(temp.Path(), "pwned").empty()) << "a shell ran part of the path";
+  EXPECT_TRUE(FindFiles(fs::current_path(), "pwned").empty()) << "a shell ran part of the path";
+  EXPECT_TRUE(v.app->Running());
+}
+
+TEST(HelpKey, WithoutAnOpenerShowsTheBoxAndCarriesOnAfterIt) {
+  TempDir temp;
+  const fs::path empty = temp.Path() / "empty";
+  fs::create_directories(empty);
+
+  VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
+  ProcessOptions options;
+  options.env.Set("PATH", empty.string());
+  ASSERT_FALSE(v.Start(VISTREL_BINARY, options).isNull());
+  const Clock::time_point started = Clock::now();
+  const std::vector<std::string> main_windows = v.x.VisibleWindowsByName("^Vistrel$");
+
+  v.x.Key("F1");
+  std::string box;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        for (const std::string& id : v.x.VisibleWindowsByName("^Vistrel$")) {
+          if (std::find(main_windows.begin(), main_windows.end(), id) == main_windows.end()) {
+            box = id;
+          }
+        }
+        return !box.empty();
+      },
+      kStepTimeout))
+      << "no window captioned Vistrel appeared";
+  const std::optional<QRect> box_geometry = v.x.WindowGeometry(box);
+  ASSERT_TRUE(box_geometry.has_value());
+  EXPECT_LT(box_geometry->width(), v.x.Width() / 2);
+  EXPECT_LT(box_geometry->height(), v.x.Height() / 2);
+
+  // Moved off the middle, the box no longer hides the hint, which was not dismissed: it goes on
+  // blinking while the box is open and goes away on its own at 2.4 s.
+  v.x.MoveWindow(box, 0, 0);
+  HintTimeline timeline(started);
+  timeline.Record(v.x, 3.6);
+  const std::vector<Phase>& phases = timeline.Phases();
+  ASSERT_FALSE(phases.empty());
+  EXPECT_TRUE(std::any_of(phases.begin(), phases.end(), [](const Phase& p) { return p.shown; }))
+      << "the hint was dismissed: " << timeline.Describe();
+  EXPECT_FALSE(phases.back().shown) << timeline.Describe();
+  EXPECT_GT(phases.back().first, 1.6) << "gone before its blink was over: " << timeline.Describe();
+
+  v.x.Key("Return");
+  ASSERT_TRUE(
+      PollUntil([&] { return v.x.VisibleWindowsByName("^Vistrel$").size() == main_windows.size(); },
+                kStepTimeout))
+      << "the box did not close";
+  ASSERT_TRUE(v.app->Running());
+
+  v.x.Key("5");
+  const auto bars =
+      v.x.CaptureUntil([](const QImage& s) { return CheckBars(s).empty(); }, kStepTimeout);
+  EXPECT_TRUE(bars.met) << "keys do nothing after the box: " << CheckBars(bars.image) << "; "
+                        << SaveScreenshot(bars.image, "help-after-box");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,96 @@
+// Start-up as a person sees it: the black full-screen window, the red hint in the middle, its
+// blink and its removal by a click.
+#include <gtest/gtest.h>
+
+#include "vistrel_on_xvfb.h"
+
+namespace e2e {
+namespace {
+
+struct ScreenSize {
+  int width;
+  int height;
+};
+
+class StartUp : public ::testing::TestWithParam<ScreenSize> {};
+
+TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
+  VistrelOnXvfb v(XvfbOptions::Screen(GetParam().width, GetParam().height));
+  const QImage first = v.Start();
+  ASSERT_FALSE(first.isNull());
+  // Shown until 0.8 s, hidden until 1.6 s, shown until 2.4 s, then gone: sampled until well past.
+  HintTimeline timeline(Clock::now());
+  timeline.Record(v.x, 4.2);
+
+  // The white root is gone entirely: black everywhere but the red text.
+  EXPECT_EQ(CountPixels(first, first.rect(), [](QRgb p) { return p != kBlack && !IsHintRed(p); }),
+            0)
+      << SaveScreenshot(first, "start-not-black");
+  EXPECT_GT(CountPixels(first, first.rect(), [](QRgb p) { return p == qRgb(255, 0, 0); }), 0)
+      << "no pure red in the hint";
+
+  // One line of text, centred both ways.
+  const QRect text = BoundingBox(first, IsHintRed);
+  const double centre_x = (text.left() + text.right() + 1) / 2.0;
+  const double centre_y = (text.top() + text.bottom() + 1) / 2.0;
+  EXPECT_NEAR(centre_x, first.width() / 2.0, 4.0);
+  EXPECT_NEAR(centre_y, first.height() / 2.0, 12.0);
+  EXPECT_GT(text.width(), 150);
+  EXPECT_LT(text.width(), first.width() / 2);
+  EXPECT_GT(text.height(), 15);
+  EXPECT_LT(text.height(), 80);
+
+  const std::vector<Phase>& phases = timeline.Phases();
+  ASSERT_EQ(phases.size(), 4U) << timeline.Describe();
+  EXPECT_TRUE(phases[0].shown) << timeline.Describe();
+  // The length of a phase is known to within a capture's time; a capture takes well under this.
+  constexpr double kSlack = 0.45;
+  EXPECT_LT(phases[1].first, 0.8 + kSlack) << timeline.Describe();
+  EXPECT_NEAR(phases[2].first - phases[1].first, 0.8, kSlack) << timeline.Describe();
+  EXPECT_NEAR(phases[3].first - phases[2].first, 0.8, kSlack) << timeline.Describe();
+  EXPECT_GT(phases[3].last - phases[3].first, 1.0) << timeline.Describe();
+  EXPECT_TRUE(v.app->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, StartUp,
+                         ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1024, 768}),
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" +
+                                  std::to_string(p.param.height);
+                         });
+
+struct ClickCase {
+  const char* name;
+  // Where to click, as a fraction of the screen.
+  double x;
+  double y;
+};
+
+class ClickOnStart : public ::testing::TestWithParam<ClickCase> {};
+
+// Without the click the hint would be back at 1.6 s; after it, it never returns.
+TEST_P(ClickOnStart, RemovesTheHintAtOnceForGood) {
+  VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
+  ASSERT_FALSE(v.Start().isNull());
+  v.x.Click(static_cast<int>(GetParam().x * v.x.Width()),
+            static_cast<int>(GetParam().y * v.x.Height()));
+  const Clock::time_point clicked = Clock::now();
+
+  HintTimeline timeline(clicked);
+  timeline.Record(v.x, 3.0);
+  const std::vector<Phase>& phases = timeline.Phases();
+  ASSERT_FALSE(phases.empty());
+  const Phase& gone = phases.back();
+  EXPECT_FALSE(gone.shown) << timeline.Describe();
+  EXPECT_LE(phases.size(), 2U) << "the hint came back: " << timeline.Describe();
+  EXPECT_LT(gone.first, 1.0) << timeline.Describe();
+  EXPECT_TRUE(v.app->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ClickOnStart,
+                         ::testing::Values(ClickCase{"Corner", 0.01, 0.01},
+                                           ClickCase{"OnTheHint", 0.5, 0.5}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace e2e
