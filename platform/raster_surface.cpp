@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 double ToPixels(float twips) { return static_cast<double>(twips) / RasterSurface::kTwipsPerPixel; }
@@ -18,6 +19,65 @@ std::pair<int, int> PenSpan(double p, int pen, int size) {
     first = last = size - 1;
   }
   return {first, last};
+}
+
+// floor and ceil to int for values inside int's range. Without SSE4.1, std::floor is a long
+// instruction sequence, and the circle loop needs four of them per row.
+int FloorToInt(double v) {
+  const int i = static_cast<int>(v);
+  return v < i ? i - 1 : i;
+}
+int CeilToInt(double v) {
+  const int i = static_cast<int>(v);
+  return v > i ? i + 1 : i;
+}
+
+// The image's pixels, looked up once per operation: QImage's accessors are not inline and
+// detach on every call, which costs more than filling the few pixels of a span.
+struct Pixels {
+  explicit Pixels(QImage& image)
+      : bits(image.bits()),
+        bytes_per_line(image.bytesPerLine()),
+        width(image.width()),
+        height(image.height()) {}
+  std::uint32_t* Row(int row) const {
+    return reinterpret_cast<std::uint32_t*>(bits + row * bytes_per_line);
+  }
+  uchar* bits;
+  qsizetype bytes_per_line;
+  int width;
+  int height;
+};
+
+void FillSpan(const Pixels& px, int row, int first, int last, std::uint32_t pixel) {
+  first = std::max(first, 0);
+  last = std::min(last, px.width - 1);
+  if (row < 0 || row >= px.height || first > last) return;
+  std::uint32_t* line = px.Row(row);
+  std::fill(line + first, line + last + 1, pixel);
+}
+
+// Half-open pixel rectangle [left, right) x [top, bottom), clipped to the image.
+void FillPixels(const Pixels& px, int left, int top, int right, int bottom, std::uint32_t pixel) {
+  left = std::max(left, 0);
+  right = std::min(right, px.width);
+  top = std::max(top, 0);
+  bottom = std::min(bottom, px.height);
+  if (left >= right || top >= bottom) return;
+  const int width = right - left;
+  std::uint32_t* first_row = px.Row(top) + left;
+  std::fill(first_row, first_row + width, pixel);
+  // Wide boxes copy the first row down: memcpy uses the widest stores the CPU has, which the
+  // plain fill loop does not get at -O2, and bars and full-screen fills are bound by stores.
+  constexpr int kCopyFrom = 16;
+  for (int row = top + 1; row < bottom; ++row) {
+    std::uint32_t* line = px.Row(row) + left;
+    if (width >= kCopyFrom) {
+      std::memcpy(line, first_row, static_cast<std::size_t>(width) * sizeof pixel);
+    } else {
+      std::fill(line, line + width, pixel);
+    }
+  }
 }
 }  // namespace
 
@@ -54,27 +114,12 @@ void RasterSurface::ClearImage() {
   if (image_) image_->fill(ToPixel(kBlack));
 }
 
-void RasterSurface::FillSpan(int row, int first, int last, std::uint32_t pixel) {
-  first = std::max(first, 0);
-  last = std::min(last, image_->width() - 1);
-  if (row < 0 || row >= image_->height() || first > last) return;
-  auto* line = reinterpret_cast<std::uint32_t*>(image_->scanLine(row));
-  std::fill(line + first, line + last + 1, pixel);
-}
-
-// Half-open pixel rectangle [left, right) x [top, bottom), clipped to the image.
-void RasterSurface::FillPixels(int left, int top, int right, int bottom, std::uint32_t pixel) {
-  top = std::max(top, 0);
-  bottom = std::min(bottom, image_->height());
-  for (int row = top; row < bottom; ++row) FillSpan(row, left, right - 1, pixel);
-}
-
 void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Color color) {
   if (!image_) return;
   // Rounded to whole pixels on both sides, so boxes that share an edge tile without gaps.
-  const auto px = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
-  FillPixels(px(std::min(x1, x2)), px(std::min(y1, y2)), px(std::max(x1, x2)),
-             px(std::max(y1, y2)), ToPixel(color));
+  const auto round = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
+  FillPixels(Pixels(*image_), round(std::min(x1, x2)), round(std::min(y1, y2)),
+             round(std::max(x1, x2)), round(std::max(y1, y2)), ToPixel(color));
 }
 
 void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Color color) {
@@ -83,10 +128,12 @@ void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Color color
   const auto whole = [](float t) { return static_cast<int>(std::floor(ToPixels(t))); };
   if (y1 == y2) {
     const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(), image_->height());
-    FillPixels(whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1, bottom + 1, pixel);
+    FillPixels(Pixels(*image_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
+               bottom + 1, pixel);
   } else if (x1 == x2) {
     const auto [left, right] = PenSpan(ToPixels(x1), Pen(), image_->width());
-    FillPixels(left, whole(std::min(y1, y2)), right + 1, whole(std::max(y1, y2)) + 1, pixel);
+    FillPixels(Pixels(*image_), left, whole(std::min(y1, y2)), right + 1,
+               whole(std::max(y1, y2)) + 1, pixel);
   } else {
     DrawSlantedLine(x1, y1, x2, y2, color);
   }
@@ -116,23 +163,24 @@ void RasterSurface::DrawCircle(float x, float y, float radius, Color color) {
   const double outer = r + half;
   const double inner = r - half;
   const std::uint32_t pixel = ToPixel(color);
+  const Pixels px(*image_);
 
   const int first_row = std::max(0, static_cast<int>(std::floor(cy - outer)));
-  const int last_row = std::min(image_->height() - 1, static_cast<int>(std::ceil(cy + outer)));
+  const int last_row = std::min(px.height - 1, static_cast<int>(std::ceil(cy + outer)));
   for (int row = first_row; row <= last_row; ++row) {
     const double dy = row + 0.5 - cy;
     const double dy2 = dy * dy;
     if (dy2 >= outer * outer) continue;
     const double xo = std::sqrt(outer * outer - dy2);
     // Columns whose centre c satisfies |c - cx| < xo; and, inside the ring, |c - cx| >= xi.
-    const int left_outer = static_cast<int>(std::floor(cx - xo - 0.5)) + 1;
-    const int right_outer = static_cast<int>(std::ceil(cx + xo - 0.5)) - 1;
+    const int left_outer = FloorToInt(cx - xo - 0.5) + 1;
+    const int right_outer = CeilToInt(cx + xo - 0.5) - 1;
     if (inner > 0 && dy2 < inner * inner) {
       const double xi = std::sqrt(inner * inner - dy2);
-      FillSpan(row, left_outer, static_cast<int>(std::floor(cx - xi - 0.5)), pixel);
-      FillSpan(row, static_cast<int>(std::ceil(cx + xi - 0.5)), right_outer, pixel);
+      FillSpan(px, row, left_outer, FloorToInt(cx - xi - 0.5), pixel);
+      FillSpan(px, row, CeilToInt(cx + xi - 0.5), right_outer, pixel);
     } else {
-      FillSpan(row, left_outer, right_outer, pixel);
+      FillSpan(px, row, left_outer, right_outer, pixel);
     }
   }
 }

@@ -35,8 +35,6 @@ class RasterSurface final : public DrawingSurface {
   static std::uint32_t ToPixel(Color color);
 
  private:
-  void FillPixels(int left, int top, int right, int bottom, std::uint32_t pixel);
-  void FillSpan(int row, int first, int last, std::uint32_t pixel);
   void DrawSlantedLine(float x1, float y1, float x2, float y2, Color color);
   int Pen() const { return pen_width_ < 1 ? 1 : pen_width_; }
 
