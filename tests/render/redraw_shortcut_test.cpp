@@ -1,0 +1,97 @@
+// ReDraw skips patterns that a later one hides and may draw over the old picture without
+// clearing it first. Whatever it skips, the pixels must come out exactly as when every enabled
+// pattern is drawn in turn over a cleared image.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSize>
+#include <string>
+
+#include "pattern_state.h"
+#include "raster_surface.h"
+
+namespace {
+struct Geometry {
+  const char* name;
+  QSize window;
+  QSize screen;
+};
+
+// Widths and heights that divide by neither 16 bars nor most grid densities; and windows
+// smaller and larger than the screen, where the bars and the fill may not cover everything.
+const Geometry kGeometries[] = {
+    {"laptop_1366x768", {1366, 768}, {1366, 768}},
+    {"odd_1023x767", {1023, 767}, {1023, 767}},
+    {"window_smaller_than_screen", {401, 299}, {515, 386}},
+    {"window_larger_than_screen", {515, 386}, {401, 299}},
+};
+
+struct Settings {
+  std::int16_t pen;
+  std::int16_t grid;
+  std::int16_t colour;
+};
+
+const Settings kSettings[] = {{1, 2, 0}, {2, 20, 9}, {7, 37, 15}, {10, 60, 4}};
+
+// Pixels left over from an earlier picture: anything the shortcut forgets to paint shows.
+constexpr QRgb kStale = 0xFF123456;
+
+void Draw(const Geometry& g, const Settings& s, const PatternState& state, bool shortcut,
+          QImage& image) {
+  image.fill(kStale);
+  RasterSurface surface(g.screen);
+  surface.Bind(&image);
+  surface.SetPenWidth(s.pen);
+  if (shortcut) {
+    ReDraw(state, surface);
+  } else {
+    ReDrawEveryPattern(state, surface);
+  }
+}
+
+std::string FirstDifference(const QImage& got, const QImage& want) {
+  for (int y = 0; y < want.height(); ++y) {
+    for (int x = 0; x < want.width(); ++x) {
+      if (got.pixel(x, y) != want.pixel(x, y)) {
+        return "first at (" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
+               QString::number(got.pixel(x, y), 16).toStdString() + ", want " +
+               QString::number(want.pixel(x, y), 16).toStdString();
+      }
+    }
+  }
+  return "none";
+}
+
+class RedrawShortcutTest : public testing::TestWithParam<Geometry> {};
+
+TEST_P(RedrawShortcutTest, SameAsDrawingEveryPattern) {
+  const Geometry& g = GetParam();
+  QImage want(g.window, QImage::Format_RGB32);
+  QImage got(g.window, QImage::Format_RGB32);
+  int mismatches = 0;
+  for (const Settings& s : kSettings) {
+    for (unsigned mask = 0; mask < 64; ++mask) {
+      PatternState state;
+      for (int k = 1; k <= kPatternCount; ++k) {
+        state.PatternOn.at(static_cast<std::size_t>(k)) = (mask >> (k - 1)) & 1U;
+      }
+      state.GridCount = s.grid;
+      state.ColorIndex = s.colour;
+      Draw(g, s, state, false, want);
+      Draw(g, s, state, true, got);
+      if (got != want) {
+        ADD_FAILURE() << "patterns mask " << mask << " (bit k-1 = pattern k), pen " << s.pen
+                      << ", grid " << s.grid << ", colour " << s.colour << ": "
+                      << FirstDifference(got, want);
+        if (++mismatches == 5) return;  // enough to see the pattern of the fault
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, RedrawShortcutTest, testing::ValuesIn(kGeometries),
+                         [](const testing::TestParamInfo<Geometry>& param) {
+                           return std::string(param.param.name);
+                         });
+}  // namespace
