@@ -1,0 +1,395 @@
+// Measures the real window the way a user meets it, on an X server of its own (Xvfb with a
+// white root, so the first black frame stands out):
+//   - exec to first frame: from starting the program to its first pixels on the screen;
+//   - key to pixels: from an XTest key press to the first changed pixel on the screen;
+//   - peak resident memory, and CPU time and thread wake-ups over an idle spell.
+// Pixels are read back with XGetImage on one point, polled with a short sleep so that the
+// probe leaves the program and the server most of the two cores.
+//
+// Usage: window_probe --vistrel PATH --size WxH [--starts N] [--presses N] [--idle SECONDS]
+// Prints one line per figure: size<TAB>measure<TAB>value<TAB>target ("-" when none); the
+// samples go to stderr.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Options {
+  std::string vistrel;
+  int width = 1920;
+  int height = 1080;
+  int starts = 7;
+  int presses = 20;
+  int idle_s = 5;
+};
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--vistrel") {
+      o.vistrel = next();
+    } else if (arg == "--size") {
+      if (std::sscanf(next().c_str(), "%dx%d", &o.width, &o.height) != 2) {
+        throw std::runtime_error("--size wants WxH");
+      }
+    } else if (arg == "--starts") {
+      o.starts = std::stoi(next());
+    } else if (arg == "--presses") {
+      o.presses = std::stoi(next());
+    } else if (arg == "--idle") {
+      o.idle_s = std::stoi(next());
+    } else {
+      throw std::runtime_error("unknown argument " + arg);
+    }
+  }
+  if (o.vistrel.empty()) throw std::runtime_error("--vistrel PATH is required");
+  return o;
+}
+
+void Redirect(int fd, const char* path) {
+  const int target = open(path, O_WRONLY);
+  if (target >= 0) {
+    dup2(target, fd);
+    close(target);
+  }
+}
+
+// Returns false once the process has ended (and reaps it).
+bool Running(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void EndProcess(pid_t pid, Clock::duration grace) {
+  const auto deadline = Clock::now() + grace;
+  while (Clock::now() < deadline) {
+    if (!Running(pid)) return;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+class Xvfb {
+ public:
+  Xvfb(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      Redirect(STDOUT_FILENO, "/dev/null");
+      Redirect(STDERR_FILENO, "/dev/null");
+      const std::string fd = std::to_string(fds[1]);
+      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", "-noreset", "-wr", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+      EndProcess(pid_, milliseconds(0));
+      throw std::runtime_error("Xvfb did not start");
+    }
+    display_ = ":" + number;
+  }
+  ~Xvfb() {
+    kill(pid_, SIGTERM);
+    EndProcess(pid_, milliseconds(3000));
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& Name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class Screen {
+ public:
+  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
+    if (!dpy_) throw std::runtime_error("cannot open display " + name);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
+      throw std::runtime_error("no XTest on " + name);
+    }
+    root_ = DefaultRootWindow(dpy_);
+  }
+  ~Screen() { XCloseDisplay(dpy_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  unsigned long Pixel(int x, int y) {
+    XImage* image = XGetImage(dpy_, root_, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) throw std::runtime_error("XGetImage failed");
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFUL;
+    XDestroyImage(image);
+    return pixel;
+  }
+
+  // Polls until the pixel differs from `from`; the time of the change, or nothing at the deadline.
+  std::optional<Clock::time_point> WaitChange(int x, int y, unsigned long from,
+                                              Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (Pixel(x, y) != from) return Clock::now();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return std::nullopt;
+  }
+
+  bool WaitFor(int x, int y, unsigned long value, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (Pixel(x, y) == value) return true;
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return false;
+  }
+
+  KeyCode Code(KeySym sym) { return XKeysymToKeycode(dpy_, sym); }
+  void Key(KeyCode code, bool down) {
+    XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+  }
+  void Tap(KeySym sym) {
+    Key(Code(sym), true);
+    Key(Code(sym), false);
+  }
+
+ private:
+  Display* dpy_;
+  Window root_;
+};
+
+pid_t Spawn(const std::string& program, const std::string& display) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    Redirect(STDOUT_FILENO, "/dev/null");
+    Redirect(STDERR_FILENO, "/dev/null");
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// utime + stime of every thread of the process, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto close_paren = text.rfind(')');
+  if (close_paren == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close_paren + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  // Fields after the name start at 3 (state); utime and stime are 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoll(field);
+    if (n == 15) stime = std::stoll(field);
+  }
+  return utime + stime;
+}
+
+long long StatusField(const std::string& path, const std::string& key) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
+// Context switches of all threads together: every wake-up of any thread counts.
+long long ContextSwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long total = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const std::string status = tasks + "/" + entry->d_name + "/status";
+      total += std::max(0LL, StatusField(status, "voluntary_ctxt_switches"));
+      total += std::max(0LL, StatusField(status, "nonvoluntary_ctxt_switches"));
+    }
+    closedir(dir);
+  }
+  return total;
+}
+
+struct Idle {
+  double cpu_ms;
+  long long switches;
+};
+
+Idle MeasureIdle(pid_t pid, int seconds) {
+  const long long ticks = CpuTicks(pid);
+  const long long switches = ContextSwitches(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double ms_per_tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {static_cast<double>(CpuTicks(pid) - ticks) * ms_per_tick,
+          ContextSwitches(pid) - switches};
+}
+
+std::string Fmt(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+void Samples(const char* what, const std::vector<double>& v) {
+  std::fprintf(stderr, "%s:", what);
+  for (double x : v) std::fprintf(stderr, " %.2f", x);
+  std::fprintf(stderr, "\n");
+}
+
+int Run(const Options& o) {
+  const bool full_hd = o.width <= 1920;
+  const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+  const auto row = [&](const std::string& what, const std::string& value,
+                       const std::string& target) {
+    std::printf("%s\t%s\t%s\t%s\n", size.c_str(), what.c_str(), value.c_str(), target.c_str());
+    std::fflush(stdout);
+  };
+
+  Xvfb server(o.width, o.height);
+  Screen screen(server.Name());
+  constexpr unsigned long kWhite = 0xFFFFFF;
+  // Off the hint strip in the middle, and inside the fifth colour bar (dark red).
+  const int px = o.width / 4 + o.width / 32;
+  const int py = o.height / 4;
+
+  std::vector<double> starts;
+  for (int run = 0; run < o.starts; ++run) {
+    if (!screen.WaitFor(px, py, kWhite, std::chrono::seconds(5))) {
+      throw std::runtime_error("the root window did not come back white");
+    }
+    const auto t0 = Clock::now();
+    const pid_t pid = Spawn(o.vistrel, server.Name());
+    const auto first = screen.WaitChange(px, py, kWhite, std::chrono::seconds(10));
+    if (!first) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      throw std::runtime_error("no first frame within 10 s");
+    }
+    starts.push_back(MsBetween(t0, *first));
+    const bool last = run + 1 == o.starts;
+    if (!last) {
+      screen.Tap(XK_q);
+      EndProcess(pid, std::chrono::seconds(5));
+      continue;
+    }
+
+    // The hint blinks for 2.4 s and then the timer stops: from then on nothing may run.
+    std::this_thread::sleep_for(milliseconds(3000));
+    const Idle after_hint = MeasureIdle(pid, o.idle_s);
+
+    const KeyCode shift = screen.Code(XK_Shift_L);
+    std::vector<double> colour_step;
+    std::vector<double> bars_toggle;
+    const auto press = [&](KeySym sym, bool shifted, std::vector<double>& into) {
+      const unsigned long before = screen.Pixel(px, py);
+      if (shifted) screen.Key(shift, true);
+      const KeyCode code = screen.Code(sym);
+      const auto t = Clock::now();
+      screen.Key(code, true);
+      const auto changed = screen.WaitChange(px, py, before, std::chrono::seconds(2));
+      screen.Key(code, false);
+      if (shifted) screen.Key(shift, false);
+      if (!changed) throw std::runtime_error("a key press changed nothing within 2 s");
+      into.push_back(MsBetween(t, *changed));
+      // Let the release and any late work settle before the next press.
+      std::this_thread::sleep_for(milliseconds(30));
+    };
+    for (int i = 0; i < o.presses; ++i) press(XK_6, false, colour_step);
+    press(XK_6, true, colour_step);  // full-screen colour off: black again
+    colour_step.pop_back();
+    for (int i = 0; i < o.presses; ++i) {
+      press(XK_5, false, bars_toggle);
+      press(XK_5, true, bars_toggle);
+    }
+    std::this_thread::sleep_for(milliseconds(200));
+    const Idle after_keys = MeasureIdle(pid, o.idle_s);
+    const long long hwm_kb = StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
+
+    screen.Tap(XK_q);
+    EndProcess(pid, std::chrono::seconds(5));
+
+    Samples("exec to first frame ms", starts);
+    Samples("key 6 (next colour) ms", colour_step);
+    Samples("key 5 / shift+5 (bars on/off) ms", bars_toggle);
+    row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
+        Fmt(Median(starts), 1), full_hd ? "100" : "200");
+    row("key 6 to pixels, median of " + std::to_string(colour_step.size()) + " (ms)",
+        Fmt(Median(colour_step), 2), full_hd ? "3" : "6");
+    row("key 5 / shift+5 to pixels, median of " + std::to_string(bars_toggle.size()) + " (ms)",
+        Fmt(Median(bars_toggle), 2), full_hd ? "3" : "6");
+    row("peak resident memory VmHWM (MB)", Fmt(static_cast<double>(hwm_kb) / 1024.0, 1),
+        full_hd ? "-" : "60");
+    const std::string idle = std::to_string(o.idle_s) + " s idle";
+    row("CPU in " + idle + ", hint timed out (ms)", Fmt(after_hint.cpu_ms, 0), "0");
+    row("wake-ups in " + idle + ", hint timed out", std::to_string(after_hint.switches), "0");
+    row("CPU in " + idle + " after the keys (ms)", Fmt(after_keys.cpu_ms, 0), "0");
+    row("wake-ups in " + idle + " after the keys", std::to_string(after_keys.switches), "0");
+  }
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(Parse(argc, argv));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "window_probe: %s\n", e.what());
+    return 1;
+  }
+}

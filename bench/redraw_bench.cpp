@@ -1,0 +1,176 @@
+// ReDraw on the raster surface against the cheapest possible frame: one plain fill of the same
+// image. Every case is reported as a ratio to that floor from the same run, so the figures say
+// how much drawing costs beyond touching every pixel once, whatever the machine.
+//
+// Besides Google Benchmark's own output, --table=FILE writes one line per case:
+// size<TAB>case<TAB>median ms<TAB>ratio to the floor<TAB>target ratio ("-" when none).
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QSize>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pattern_state.h"
+#include "raster_surface.h"
+
+namespace {
+struct Case {
+  std::string name;
+  std::vector<int> patterns;
+  std::int16_t pen = kDefaultPenWidth;
+  std::int16_t grid = kDefaultGridCount;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"1", {1}},           {"1 pen10 grid60", {1}, 10, 60},
+      {"2", {2}},           {"3", {3}},
+      {"4", {4}},           {"5", {5}},
+      {"6", {6}},           {"1+2+3+4", {1, 2, 3, 4}},
+      {"1+4+5", {1, 4, 5}}, {"1..6", {1, 2, 3, 4, 5, 6}},
+  };
+  return cases;
+}
+
+// The targets hold at 3840x2160 and above; a full HD screen has none of its own.
+std::string Target(const Case& c, QSize size) {
+  if (size.width() < 3840) return "-";
+  for (int k : c.patterns) {
+    if (k == 5 || k == 6) return "1.2";
+  }
+  if (c.patterns.size() > 1) return "2.5";
+  return c.patterns.front() == 4 ? "2.0" : "1.5";
+}
+
+std::string SizeName(QSize size) {
+  return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// One image per size, shared by every case of that size so that all of them, the floor
+// included, write to memory that is already mapped.
+QImage& ImageOf(QSize size) {
+  static std::map<int, std::unique_ptr<QImage>> images;
+  auto& image = images[size.width()];
+  if (!image) {
+    image = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    image->fill(0U);
+  }
+  return *image;
+}
+
+void Floor(benchmark::State& bench, QSize size) {
+  QImage& image = ImageOf(size);
+  unsigned pixel = 0xFF000000U;
+  for (auto _ : bench) {
+    image.fill(pixel);
+    benchmark::DoNotOptimize(image.constBits());
+    benchmark::ClobberMemory();
+    pixel ^= 0x00010101U;  // a different value each time, so no layer can skip a repeat
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * image.sizeInBytes());
+}
+
+void Redraw(benchmark::State& bench, QSize size, const Case& c) {
+  QImage& image = ImageOf(size);
+  RasterSurface surface(size);
+  surface.Bind(&image);
+  surface.SetPenWidth(c.pen);
+  PatternState state;
+  state.GridCount = c.grid;
+  state.ColorIndex = 9;
+  for (int k : c.patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  for (auto _ : bench) {
+    ReDraw(state, surface);
+    benchmark::DoNotOptimize(image.constBits());
+    benchmark::ClobberMemory();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * image.sizeInBytes());
+}
+
+// Keeps the median of every case as it is reported, for the ratio table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      // Without repetitions there is no median; the single run stands in for it.
+      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+
+  double Median(const std::string& name) const {
+    auto it = medians_.find(name);
+    return it == medians_.end() ? -1.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+const std::vector<QSize> kSizes = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
+
+std::string FloorName(QSize size) { return "floor/" + SizeName(size); }
+std::string CaseName(QSize size, const Case& c) {
+  return "ReDraw/" + SizeName(size) + "/" + c.name;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* table_path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--table=", 8) == 0) {
+      table_path = argv[i] + 8;
+      for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      break;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  for (QSize size : kSizes) {
+    benchmark::RegisterBenchmark(FloorName(size).c_str(), Floor, size)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const Case& c : Cases()) {
+      benchmark::RegisterBenchmark(CaseName(size, c).c_str(), Redraw, size, c)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  if (table_path) {
+    FILE* out = std::fopen(table_path, "w");
+    if (!out) {
+      std::perror(table_path);
+      return 1;
+    }
+    for (QSize size : kSizes) {
+      const double floor = reporter.Median(FloorName(size));
+      if (floor <= 0) continue;  // filtered out
+      std::fprintf(out, "%s\tfloor (QImage::fill)\t%.3f\t1.00\t-\n", SizeName(size).c_str(), floor);
+      for (const Case& c : Cases()) {
+        const double ms = reporter.Median(CaseName(size, c));
+        if (ms < 0) continue;
+        std::fprintf(out, "%s\t%s\t%.3f\t%.2f\t%s\n", SizeName(size).c_str(), c.name.c_str(), ms,
+                     ms / floor, Target(c, size).c_str());
+      }
+    }
+    std::fclose(out);
+  }
+  return 0;
+}
