@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include "pattern_model.h"
+#include "pattern_state.h"
+#include "raster_surface.h"
+
+namespace reliability {
+
+// The model's state drawn afresh, every pattern in turn, on a plain image of the given size.
+inline QImage ExpectedPicture(const PatternModel& model, QSize device_pixels) {
+  QImage image(device_pixels, QImage::Format_RGB32);
+  RasterSurface surface(device_pixels);
+  surface.Bind(&image);
+  surface.SetPenWidth(static_cast<std::int16_t>(model.pen));
+  ReDrawEveryPattern(model.State(), surface);
+  surface.Bind(nullptr);
+  return image;
+}
+
+}  // namespace reliability

@@ -1,0 +1,110 @@
+#pragma once
+
+// What the program must be doing after a run of events, written from the key table and the blink
+// rules alone, so that tests judge the program against it rather than against itself.
+
+#include <array>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "pattern_state.h"
+
+namespace reliability {
+
+struct PatternModel {
+  std::array<bool, 7> on{};
+  int grid = 20;
+  int colour = 0;
+  int pen = 2;
+  bool hint = true;
+  bool timer = true;  // started when the window first appeared
+  bool blink_hidden = false;
+  int blink_count = 1;
+  int redraws = 0;
+  int help_starts = 0;
+  int boxes = 0;
+  bool ended = false;
+
+  void Dismiss() {
+    timer = false;
+    hint = false;
+  }
+  void Tick() {
+    if (blink_count == 2) {
+      timer = false;
+      hint = false;
+    } else if (!blink_hidden) {
+      hint = false;
+      blink_hidden = true;
+    } else {
+      hint = true;
+      ++blink_count;
+      blink_hidden = false;
+    }
+  }
+  void KeyDown(int code, int shift, bool opener_starts) {
+    if (code == 112 && shift == 0) {
+      ++help_starts;
+      if (!opener_starts) {
+        ++boxes;
+        return;  // the box ends the key-down handling: the hint stays
+      }
+    }
+    if (shift == 1 && code >= '1' && code <= '6') {
+      on[static_cast<std::size_t>(code - '0')] = false;
+      ++redraws;
+    }
+    Dismiss();
+  }
+  void KeyPress(int ch) {
+    Dismiss();
+    if (ch == 'q' || ch == 'Q') {
+      ended = true;
+    } else if (ch >= '1' && ch <= '5') {
+      if (!on[static_cast<std::size_t>(ch - '0')]) {
+        on[static_cast<std::size_t>(ch - '0')] = true;
+        ++redraws;
+      }
+    } else if (ch == '6') {
+      colour = colour == 15 ? 0 : colour + 1;
+      on[6] = true;
+      ++redraws;
+    } else if (ch == '+') {
+      pen = pen == 10 ? 1 : pen + 1;
+      ++redraws;
+    } else if (ch == '-') {
+      pen = pen == 1 ? 10 : pen - 1;
+      ++redraws;
+    } else if (ch == ']') {
+      grid = grid == 60 ? 2 : grid + 1;
+      ++redraws;
+    } else if (ch == '[') {
+      grid = grid == 2 ? 60 : grid - 1;
+      ++redraws;
+    } else if (ch == 'd' || ch == 'D') {
+      pen = 2;
+      grid = 20;
+      ++redraws;
+    }
+  }
+
+  // The same state in the program's own record, for drawing the expected picture.
+  PatternState State() const {
+    PatternState s;
+    for (std::size_t k = 1; k <= 6; ++k) s.PatternOn[k] = on[k];
+    s.GridCount = static_cast<std::int16_t>(grid);
+    s.ColorIndex = static_cast<std::int16_t>(colour);
+    return s;
+  }
+  std::string Describe() const {
+    std::ostringstream out;
+    out << "on=";
+    for (std::size_t k = 1; k <= 6; ++k) out << (on[k] ? char('0' + k) : '-');
+    out << " grid=" << grid << " colour=" << colour << " pen=" << pen << " hint=" << hint
+        << " timer=" << timer << " blink=" << blink_hidden << "/" << blink_count;
+    return out.str();
+  }
+};
+
+}  // namespace reliability
