@@ -118,8 +118,16 @@ void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Color color)
   if (!image_) return;
   // Rounded to whole pixels on both sides, so boxes that share an edge tile without gaps.
   const auto round = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
-  FillPixels(Pixels(*image_), round(std::min(x1, x2)), round(std::min(y1, y2)),
-             round(std::max(x1, x2)), round(std::max(y1, y2)), ToPixel(color));
+  const int left = round(std::min(x1, x2));
+  const int top = round(std::min(y1, y2));
+  const int right = round(std::max(x1, x2));
+  const int bottom = round(std::max(y1, y2));
+  // A box over the whole image (the full-screen colour) is one plain fill, the cheapest frame.
+  if (left <= 0 && top <= 0 && right >= image_->width() && bottom >= image_->height()) {
+    image_->fill(ToPixel(color));
+    return;
+  }
+  FillPixels(Pixels(*image_), left, top, right, bottom, ToPixel(color));
 }
 
 void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Color color) {
