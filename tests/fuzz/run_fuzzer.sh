@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 log="$build/fuzz.log"
 
 status=0
-LSAN_OPTIONS="suppressions=$here/../lsan.supp" \
+LSAN_OPTIONS="suppressions=$here/lsan.supp" \
   "$build/tests/fuzz/key_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
   -artifact_prefix="$build/" "$work" "$here/corpus" >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then

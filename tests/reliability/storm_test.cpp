@@ -176,7 +176,8 @@ std::optional<PatternModel> ReadColour(const QImage& s, PatternModel model) {
 
 TEST(HeldKeys, AutoRepeatAt4kLeavesNoBacklogAndAPictureOfTheState) {
   VistrelOnXvfb v(XvfbOptions::Screen(3840, 2160));
-  ASSERT_FALSE(v.Start().isNull());
+  v.app = LaunchCovering(v.x);
+  ASSERT_TRUE(v.app->Running());
   ASSERT_TRUE(v.x.Run({"xset", "r", "on"}).Ok());
   ASSERT_TRUE(v.x.Run({"xset", "r", "rate", "250", "30"}).Ok());
   const QSize screen(v.x.Width(), v.x.Height());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -118,6 +119,32 @@ inline std::optional<Clock::duration> WaitForPicture(const e2e::XvfbSession& x,
     return std::nullopt;
   }
   return latency;
+}
+
+// Starts the program and waits until its window covers the strips of the screen. Unlike waiting
+// for the first frame with its hint, this needs no full-screen captures, which at 4K in a
+// sanitized build can take longer than the hint's blink.
+inline std::unique_ptr<e2e::ChildProcess> LaunchCovering(const e2e::XvfbSession& x,
+                                                         e2e::ProcessOptions options = {}) {
+#ifdef VISTREL_LSAN_SUPPRESSIONS
+  options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
+#endif
+  auto app = x.Launch(VISTREL_BINARY, {}, std::move(options));
+  const bool covered = e2e::PollUntil(
+      [&] {
+        if (!app->Running()) return true;
+        for (const QRect& r : Strips(QSize(x.Width(), x.Height()))) {
+          if (e2e::CountPixels(x.Capture(r), QRect(QPoint(0, 0), r.size()),
+                               [](QRgb p) { return p == e2e::kWhite; }) != 0) {
+            return false;
+          }
+        }
+        return true;
+      },
+      e2e::kStartTimeout);
+  EXPECT_TRUE(app->Running()) << "vistrel ended at start-up: " << *app->WaitFor(0ms);
+  EXPECT_TRUE(covered) << "the window did not cover the screen";
+  return app;
 }
 
 }  // namespace reliability
