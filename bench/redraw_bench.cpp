@@ -2,8 +2,9 @@
 // image. Every case is reported as a ratio to that floor from the same run, so the figures say
 // how much drawing costs beyond touching every pixel once, whatever the machine.
 //
-// Besides Google Benchmark's own output, --table=FILE writes one line per case:
-// size<TAB>case<TAB>median ms<TAB>ratio to the floor<TAB>target ratio ("-" when none).
+// Besides Google Benchmark's own output, --table=FILE writes one line per case: size, case,
+// median wall ms, its ratio to the floor, median CPU ms, its ratio, and the target ratio ("-"
+// when none), separated by tabs. On a busy machine the CPU figures are the steadier ones.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -103,18 +104,23 @@ class TableReporter : public benchmark::ConsoleReporter {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       // Without repetitions there is no median; the single run stands in for it.
       if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+        medians_[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                run.GetAdjustedCPUTime()};
       }
     }
   }
 
-  double Median(const std::string& name) const {
+  struct Times {
+    double wall = -1;
+    double cpu = -1;
+  };
+  Times Median(const std::string& name) const {
     auto it = medians_.find(name);
-    return it == medians_.end() ? -1.0 : it->second;
+    return it == medians_.end() ? Times{} : it->second;
   }
 
  private:
-  std::map<std::string, double> medians_;
+  std::map<std::string, Times> medians_;
 };
 
 const std::vector<QSize> kSizes = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
@@ -160,14 +166,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (QSize size : kSizes) {
-      const double floor = reporter.Median(FloorName(size));
-      if (floor <= 0) continue;  // filtered out
-      std::fprintf(out, "%s\tfloor (QImage::fill)\t%.3f\t1.00\t-\n", SizeName(size).c_str(), floor);
+      const TableReporter::Times floor = reporter.Median(FloorName(size));
+      if (floor.wall <= 0) continue;  // filtered out
+      const auto line = [&](const std::string& name, TableReporter::Times t,
+                            const std::string& target) {
+        std::fprintf(out, "%s\t%s\t%.3f\t%.2f\t%.3f\t%.2f\t%s\n", SizeName(size).c_str(),
+                     name.c_str(), t.wall, t.wall / floor.wall, t.cpu, t.cpu / floor.cpu,
+                     target.c_str());
+      };
+      line("floor (QImage::fill)", floor, "-");
       for (const Case& c : Cases()) {
-        const double ms = reporter.Median(CaseName(size, c));
-        if (ms < 0) continue;
-        std::fprintf(out, "%s\t%s\t%.3f\t%.2f\t%s\n", SizeName(size).c_str(), c.name.c_str(), ms,
-                     ms / floor, Target(c, size).c_str());
+        const TableReporter::Times t = reporter.Median(CaseName(size, c));
+        if (t.wall > 0) line(c.name, t, Target(c, size));
       }
     }
     std::fclose(out);

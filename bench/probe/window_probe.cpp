@@ -7,6 +7,7 @@
 // probe leaves the program and the server most of the two cores.
 //
 // Usage: window_probe --vistrel PATH --size WxH [--starts N] [--presses N] [--idle SECONDS]
+// With --presses 0 only the start-up is measured, so any program that quits on "q" will do.
 // Prints one line per figure: size<TAB>measure<TAB>value<TAB>target ("-" when none); the
 // samples go to stderr.
 #include <X11/Xlib.h>
@@ -323,7 +324,7 @@ int Run(const Options& o) {
     }
     starts.push_back(MsBetween(t0, *first));
     const bool last = run + 1 == o.starts;
-    if (!last) {
+    if (!last || o.presses == 0) {
       screen.Tap(XK_q);
       EndProcess(pid, std::chrono::seconds(5));
       continue;
@@ -380,6 +381,11 @@ int Run(const Options& o) {
     row("wake-ups in " + idle + ", hint timed out", std::to_string(after_hint.switches), "0");
     row("CPU in " + idle + " after the keys (ms)", Fmt(after_keys.cpu_ms, 0), "0");
     row("wake-ups in " + idle + " after the keys", std::to_string(after_keys.switches), "0");
+  }
+  if (o.presses == 0) {
+    Samples("exec to first frame ms", starts);
+    row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
+        Fmt(Median(starts), 1), full_hd ? "100" : "200");
   }
   return 0;
 }

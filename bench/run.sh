@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds what it needs and prints one table: ReDraw against the plain-fill floor at 1080p, 4K
+# and 8K, then the real window under Xvfb at 1080p and 4K, each figure beside its target.
+#
+#   bench/run.sh [BUILD_DIR]        default BUILD_DIR: build-bench beside this script's parent
+#
+# REPETITIONS (default 10) sets the benchmark repetitions whose median is reported; PRESSES
+# (default 20) the key presses per kind; STARTS (default 7) the program starts per size.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-bench}"
+repetitions="${REPETITIONS:-10}"
+presses="${PRESSES:-20}"
+starts="${STARTS:-7}"
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+nice cmake --build "$build" --target redraw_bench window_probe vistrel >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+"$build/bench/redraw_bench" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  --table="$work/redraw.tsv" >"$work/redraw.log" 2>&1
+for size in 1920x1080 3840x2160; do
+  "$build/bench/window_probe" --vistrel "$build/vistrel" --size "$size" --starts "$starts" \
+    --presses "$presses" >>"$work/window.tsv" 2>>"$work/window.log"
+done
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+
+qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || echo unknown)"
+echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores;" \
+  "Debian $(cat /etc/debian_version); Qt $qt_version"
+echo "Load average (1, 5, 15 min): $load_before before, $load_after after"
+echo "Benchmark: median of $repetitions repetitions, interleaved; ratios to QImage::fill of the"
+echo "same image in the same run (wall clock, and CPU time in brackets)."
+echo
+echo "| Size | Measure | Figure | Target | Met |"
+echo "|---|---|---|---|---|"
+# Ratios: met when the wall-clock ratio is within the target ratio.
+awk -F'\t' '{
+  figure = sprintf("%.2f× (%.2f×), %.2f ms", $4, $6, $3)
+  if ($7 == "-") { target = "–"; met = "" }
+  else { target = "≤ " $7 "×"; met = ($4 <= $7 + 0) ? "yes" : "**no**" }
+  what = ($2 ~ /^floor/) ? $2 : "ReDraw " $2
+  printf "| %s | %s | %s | %s | %s |\n", $1, what, figure, target, met
+}' "$work/redraw.tsv"
+# Window figures: met when the figure is at most the target.
+awk -F'\t' '{
+  if ($4 == "-") { target = "–"; met = "" }
+  else { target = "≤ " $4; met = ($3 + 0 <= $4 + 0) ? "yes" : "**no**" }
+  printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, target, met
+}' "$work/window.tsv"
+echo
+echo "Samples:"
+sed 's/^/  /' "$work/window.log"
