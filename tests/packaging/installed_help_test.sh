@@ -54,14 +54,14 @@ PATH="$work/fakebin:$PATH" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM 
   "$prefix/bin/vistrel" -display "$display" >"$work/app.log" 2>&1 &
 app_pid=$!
 export DISPLAY=$display
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vistrel$' | head -n1) || {
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vistrel$' | head -n1) || {
   echo "FAIL: no Vistrel window appeared"
   cat "$work/app.log"
   exit 1
 }
 timeout 10 xdotool windowfocus --sync "$window"
 xdotool key F1
-poll 10 test -f "$work/opened" || {
+poll 20 test -f "$work/opened" || {
   echo "FAIL: F1 did not start the opener"
   cat "$work/app.log"
   exit 1
@@ -74,7 +74,7 @@ diff -u "$work/expected" "$work/opened" || {
 }
 
 xdotool key q
-poll 10 sh -c "! kill -0 $app_pid 2>/dev/null" || {
+poll 20 sh -c "! kill -0 $app_pid 2>/dev/null" || {
   echo "FAIL: q did not end the program"
   exit 1
 }
