@@ -18,4 +18,4 @@ if [ "$status" -ne 0 ]; then
   echo "key_fuzzer failed (status $status); full log in $log" >&2
   exit "$status"
 fi
-grep -E '^(Done|stat::)' "$log"
+grep -E '^(#[0-9]+[[:space:]]+DONE|Done|stat::)' "$log"
