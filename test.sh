@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Sets up what is missing, then builds and runs every test: the normal build, then the same
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a minute of fuzzing.
+# Sets up what is missing, then builds and runs every test: the normal build, a minute of
+# fuzzing, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
-for preset in default asan; do
-  echo "== $preset =="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+suite() {
+  echo "== $1 =="
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1"
+}
+
+suite default
 
 # The key fuzzer, for a bounded time from its committed seeds.
 echo "== fuzz =="
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 tests/fuzz/run_fuzzer.sh build-fuzz 60
+
+suite asan
