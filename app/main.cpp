@@ -15,7 +15,9 @@ int main(int argc, char* argv[]) {
     std::fputs("vistrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
     return 1;
   }
+  DisplayConnectionGuard guard;
   QApplication application(argc, argv);
+  guard.Release();
   QApplication::setApplicationVersion(QString::fromLatin1(kVistrelVersion));
   // Lets a Wayland compositor match the window to vistrel.desktop and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("vistrel"));

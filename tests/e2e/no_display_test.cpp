@@ -1,4 +1,5 @@
-// Started where there is no display at all: one line on stderr and status 1, not a crash.
+// Started where there is no display, or none at the named place: one line on stderr and
+// status 1, not a crash.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +57,8 @@ TEST_P(NoDisplay, OneLineOnStderrAndStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Environments, NoDisplay,
     ::testing::Values(NoDisplayCase{"NothingSet", {}},
-                      NoDisplayCase{"EmptyValues", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}}),
+                      NoDisplayCase{"EmptyValues", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+                      NoDisplayCase{"NoServerThere", {{"DISPLAY", ":997"}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
