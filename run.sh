@@ -5,5 +5,5 @@ cd "$(dirname "$0")"
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${RUN_PACKAGES[@]}"
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target vistrel
 exec ./build/vistrel "$@"
