@@ -1,6 +1,5 @@
 #include "render_command.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -10,7 +9,6 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSize>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -40,24 +38,6 @@ void Paint(QImage& image, const PatternState& state, std::int16_t pen_width) {
   surface.Bind(&image);
   surface.SetPenWidth(pen_width);
   ReDraw(state, surface);
-}
-
-// A large picture's first drawing is mostly page faults: in 2 MiB pages, where the system
-// grants them, there are 512 times fewer.
-QImage NewImage(QSize size) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const auto bytes_per_line = static_cast<qsizetype>(size.width()) * 4;
-  const std::size_t bytes =
-      static_cast<std::size_t>(bytes_per_line) * static_cast<std::size_t>(size.height());
-  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* data = std::aligned_alloc(kHugePage, rounded);
-  if (data == nullptr) return {};
-#ifdef MADV_HUGEPAGE
-  madvise(data, rounded, MADV_HUGEPAGE);
-#endif
-  return QImage(
-      static_cast<uchar*>(data), size.width(), size.height(), bytes_per_line, QImage::Format_RGB32,
-      [](void* p) { std::free(p); }, data);
 }
 
 std::string CannotWrite(const QString& path, const QString& reason) {
@@ -130,7 +110,7 @@ class Renderer {
 
   std::optional<Failure> Draw(const PatternState& state) {
     if (image_.isNull()) {
-      image_ = NewImage(size_);
+      image_ = QImage(size_, QImage::Format_RGB32);
       if (image_.isNull()) {
         return Failure{"not enough memory for a " + std::to_string(size_.width()) + "x" +
                            std::to_string(size_.height()) + " picture",
@@ -172,7 +152,7 @@ void PrintError(std::FILE* err, std::string_view message) {
 void SetPngSettings(QImageWriter& writer) { writer.setFormat("png"); }
 
 QImage RenderPicture(int width, int height, const PatternState& state, std::int16_t pen_width) {
-  QImage image = NewImage(QSize(width, height));
+  QImage image = QImage(QSize(width, height), QImage::Format_RGB32);
   if (!image.isNull()) Paint(image, state, pen_width);
   return image;
 }
