@@ -5,7 +5,7 @@
 #include <cstring>
 
 HintLabel::HintLabel()
-    : caption_(QStringLiteral("Press F1 for help")), text_color_(QColor::fromRgb(255, 0, 0)) {}
+    : caption_(QStringLiteral("Press F1 for help")), text_colour_(QColor::fromRgb(255, 0, 0)) {}
 
 void HintLabel::SetFont(const QString& family, int point_size) {
   font_ = QFont(family);
@@ -26,7 +26,7 @@ void HintLabel::PaintOver(QImage& image) {
   saved_ = image.copy(saved_rect_);
   QPainter painter(&image);
   painter.fillRect(rect_, Qt::black);
-  painter.setPen(text_color_);
+  painter.setPen(text_colour_);
   painter.setFont(font_);
   painter.drawText(rect_, Qt::AlignCenter, caption_);
 }

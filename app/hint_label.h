@@ -36,7 +36,7 @@ class HintLabel {
  private:
   QString caption_;
   QFont font_;
-  QColor text_color_;
+  QColor text_colour_;
   QRect rect_;
   bool visible_ = true;
   QImage saved_;

@@ -52,9 +52,9 @@ KeyStroke TranslateKey(const QKeyEvent& event, bool native_keys) {
   KeyStroke stroke;
   stroke.KeyCode = KeyCodeOf(event, native_keys);
   const Qt::KeyboardModifiers mods = event.modifiers();
-  if (mods & Qt::ShiftModifier) stroke.Shift |= kShiftMask;
-  if (mods & Qt::ControlModifier) stroke.Shift |= kCtrlMask;
-  if (mods & Qt::AltModifier) stroke.Shift |= kAltMask;
+  if (mods & Qt::ShiftModifier) stroke.Modifiers |= kShiftMask;
+  if (mods & Qt::ControlModifier) stroke.Modifiers |= kCtrlMask;
+  if (mods & Qt::AltModifier) stroke.Modifiers |= kAltMask;
   if (const QString text = event.text(); !text.isEmpty()) {
     stroke.Character = static_cast<std::int16_t>(text.at(0).unicode());
   }

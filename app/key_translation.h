@@ -18,7 +18,7 @@ inline constexpr std::int16_t kAltMask = 4;
 // character it produced, if any.
 struct KeyStroke {
   std::int16_t KeyCode = 0;
-  std::int16_t Shift = 0;
+  std::int16_t Modifiers = 0;
   std::optional<std::int16_t> Character;
 };
 

@@ -7,14 +7,14 @@
 #include "qt_app_info.h"
 #include "qt_message_box.h"
 #include "qt_process_starter.h"
-#include "test_pattern_window.h"
+#include "pattern_window.h"
 
 int RunVistrel() {
   QtProcessStarter processes;
   QtMessageBox messages;
   QtAppInfo app;
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-  frmMain window(PlatformServices{processes, messages, app}, screen);
+  PatternWindow window(PlatformServices{processes, messages, app}, screen);
   window.showFullScreen();
   return QGuiApplication::exec();
 }

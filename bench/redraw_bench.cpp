@@ -84,7 +84,7 @@ void Redraw(benchmark::State& bench, QSize size, const Case& c) {
   surface.SetPenWidth(c.pen);
   PatternState state;
   state.GridCount = c.grid;
-  state.ColorIndex = 9;
+  state.ColourIndex = 9;
   for (int k : c.patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
   for (auto _ : bench) {
     ReDraw(state, surface);

@@ -149,7 +149,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     } else if (option == "--grid") {
       error = ParseRanged("--grid", *value, kMinGridCount, kMaxGridCount, o.state.GridCount);
     } else if (option == "--color") {
-      error = ParseRanged("--color", *value, 0, kPaletteSize - 1, o.state.ColorIndex);
+      error = ParseRanged("--color", *value, 0, kPaletteSize - 1, o.state.ColourIndex);
     } else if (option == "-o" || option == "--all") {
       if (value->empty()) return fail("option '" + std::string(name) + "' needs a value");
       o.output = *value;
@@ -179,7 +179,7 @@ std::vector<NamedPicture> AllPictures(std::int16_t grid_count) {
   const auto with = [grid_count](std::initializer_list<int> patterns, std::int16_t colour = 0) {
     PatternState state;
     state.GridCount = grid_count;
-    state.ColorIndex = colour;
+    state.ColourIndex = colour;
     for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
     return state;
   };

@@ -21,7 +21,7 @@ struct RenderOptions {
   Action action = Action::kRender;
   int width = kDefaultWidth;
   int height = kDefaultHeight;
-  // Patterns, GridCount and ColorIndex; the rest of the picture's settings is the pen width.
+  // Patterns, GridCount and ColourIndex; the rest of the picture's settings is the pen width.
   PatternState state;
   std::int16_t pen_width = kDefaultPenWidth;
   // The PNG to write for kRender ("-" for standard output); the directory for kAll.

@@ -3,10 +3,10 @@
 #include <cstdint>
 
 // Colours are 0x00BBGGRR: red in the low byte.
-using Color = std::uint32_t;
+using Colour = std::uint32_t;
 
-inline constexpr Color kBlack = 0x000000;
-inline constexpr Color kWhite = 0xFFFFFF;
+inline constexpr Colour kBlack = 0x000000;
+inline constexpr Colour kWhite = 0xFFFFFF;
 
 // The window's retained picture and the few operations the patterns draw with.
 // Coordinates are twips from the top-left of the drawing area; only the pen width is in pixels.
@@ -16,9 +16,9 @@ class DrawingSurface {
   virtual ~DrawingSurface() = default;
 
   virtual void ClearImage() = 0;
-  virtual void DrawLine(float x1, float y1, float x2, float y2, Color color) = 0;
-  virtual void FillBox(float x1, float y1, float x2, float y2, Color color) = 0;
-  virtual void DrawCircle(float x, float y, float radius, Color color) = 0;
+  virtual void DrawLine(float x1, float y1, float x2, float y2, Colour colour) = 0;
+  virtual void FillBox(float x1, float y1, float x2, float y2, Colour colour) = 0;
+  virtual void DrawCircle(float x, float y, float radius, Colour colour) = 0;
 
   virtual std::int16_t PenWidth() const = 0;
   virtual void SetPenWidth(std::int16_t width) = 0;

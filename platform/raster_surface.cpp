@@ -90,10 +90,10 @@ void RasterSurface::Bind(QImage* image) {
 
 void RasterSurface::SetScreenSize(QSize screen_pixels) { screen_ = screen_pixels; }
 
-std::uint32_t RasterSurface::ToPixel(Color color) {
-  const std::uint32_t r = color & 0xFFU;
-  const std::uint32_t g = (color >> 8) & 0xFFU;
-  const std::uint32_t b = (color >> 16) & 0xFFU;
+std::uint32_t RasterSurface::ToPixel(Colour colour) {
+  const std::uint32_t r = colour & 0xFFU;
+  const std::uint32_t g = (colour >> 8) & 0xFFU;
+  const std::uint32_t b = (colour >> 16) & 0xFFU;
   return 0xFF000000U | (r << 16) | (g << 8) | b;
 }
 
@@ -114,7 +114,7 @@ void RasterSurface::ClearImage() {
   if (image_) image_->fill(ToPixel(kBlack));
 }
 
-void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Color color) {
+void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colour) {
   if (!image_) return;
   // Rounded to whole pixels on both sides, so boxes that share an edge tile without gaps.
   const auto round = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
@@ -124,15 +124,15 @@ void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Color color)
   const int bottom = round(std::max(y1, y2));
   // A box over the whole image (the full-screen colour) is one plain fill, the cheapest frame.
   if (left <= 0 && top <= 0 && right >= image_->width() && bottom >= image_->height()) {
-    image_->fill(ToPixel(color));
+    image_->fill(ToPixel(colour));
     return;
   }
-  FillPixels(Pixels(*image_), left, top, right, bottom, ToPixel(color));
+  FillPixels(Pixels(*image_), left, top, right, bottom, ToPixel(colour));
 }
 
-void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Color color) {
+void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
   if (!image_) return;
-  const std::uint32_t pixel = ToPixel(color);
+  const std::uint32_t pixel = ToPixel(colour);
   const auto whole = [](float t) { return static_cast<int>(std::floor(ToPixels(t))); };
   if (y1 == y2) {
     const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(), image_->height());
@@ -143,24 +143,24 @@ void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Color color
     FillPixels(Pixels(*image_), left, whole(std::min(y1, y2)), right + 1,
                whole(std::max(y1, y2)) + 1, pixel);
   } else {
-    DrawSlantedLine(x1, y1, x2, y2, color);
+    DrawSlantedLine(x1, y1, x2, y2, colour);
   }
 }
 
-void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Color color) {
+void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour) {
   // A view of the same pixels with no device-pixel ratio, so the pen is not scaled by it.
   QImage view(image_->bits(), image_->width(), image_->height(), image_->bytesPerLine(),
               image_->format());
   QPainter painter(&view);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  QPen pen{QColor::fromRgb(ToPixel(color))};
+  QPen pen{QColor::fromRgb(ToPixel(colour))};
   pen.setWidth(Pen());
   pen.setCapStyle(Qt::FlatCap);
   painter.setPen(pen);
   painter.drawLine(QPointF(ToPixels(x1), ToPixels(y1)), QPointF(ToPixels(x2), ToPixels(y2)));
 }
 
-void RasterSurface::DrawCircle(float x, float y, float radius, Color color) {
+void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour) {
   if (!image_) return;
   // Every pixel whose centre lies within half a pen width of the circle: one connected pixel
   // ring at pen width 1, found row by row without a general stroker.
@@ -170,7 +170,7 @@ void RasterSurface::DrawCircle(float x, float y, float radius, Color color) {
   const double half = Pen() / 2.0;
   const double outer = r + half;
   const double inner = r - half;
-  const std::uint32_t pixel = ToPixel(color);
+  const std::uint32_t pixel = ToPixel(colour);
   const Pixels px(*image_);
 
   const int first_row = std::max(0, static_cast<int>(std::floor(cy - outer)));

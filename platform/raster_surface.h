@@ -20,9 +20,9 @@ class RasterSurface final : public DrawingSurface {
   QImage* Image() const { return image_; }
 
   void ClearImage() override;
-  void DrawLine(float x1, float y1, float x2, float y2, Color color) override;
-  void FillBox(float x1, float y1, float x2, float y2, Color color) override;
-  void DrawCircle(float x, float y, float radius, Color color) override;
+  void DrawLine(float x1, float y1, float x2, float y2, Colour colour) override;
+  void FillBox(float x1, float y1, float x2, float y2, Colour colour) override;
+  void DrawCircle(float x, float y, float radius, Colour colour) override;
 
   std::int16_t PenWidth() const override { return pen_width_; }
   void SetPenWidth(std::int16_t width) override { pen_width_ = width; }
@@ -32,10 +32,10 @@ class RasterSurface final : public DrawingSurface {
   float ScreenWidth() const override;
   float ScreenHeight() const override;
 
-  static std::uint32_t ToPixel(Color color);
+  static std::uint32_t ToPixel(Colour colour);
 
  private:
-  void DrawSlantedLine(float x1, float y1, float x2, float y2, Color color);
+  void DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour);
   int Pen() const { return pen_width_ < 1 ? 1 : pen_width_; }
 
   QImage* image_ = nullptr;

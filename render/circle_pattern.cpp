@@ -23,7 +23,7 @@ class PenWidthRestorer {
 };
 }  // namespace
 
-void DrawCircles(const PatternState& /*state*/, DrawingSurface& surface, Color Col) {
+void DrawCircles(const PatternState& /*state*/, DrawingSurface& surface, Colour colour) {
   const auto cx = static_cast<float>(static_cast<double>(surface.ScreenWidth()) / 2);
   const auto cy = static_cast<float>(static_cast<double>(surface.ScreenHeight()) / 2);
 
@@ -32,7 +32,7 @@ void DrawCircles(const PatternState& /*state*/, DrawingSurface& surface, Color C
 
   for (std::int16_t i = 1; i <= kLargeCircles; ++i) {
     surface.DrawCircle(cx, cy, static_cast<float>(i * static_cast<double>(cy) / kLargeCircles),
-                       Col);
+                       colour);
   }
 
   const float left = cx / 2;
@@ -41,9 +41,9 @@ void DrawCircles(const PatternState& /*state*/, DrawingSurface& surface, Color C
   const float bottom = cy + cy / 2;
   for (std::int16_t i = 1; i <= kQuarterCircles; ++i) {
     const auto r = static_cast<float>(i * (static_cast<double>(cy) / 2) / kQuarterStepDivisor);
-    surface.DrawCircle(left, top, r, Col);
-    surface.DrawCircle(right, top, r, Col);
-    surface.DrawCircle(left, bottom, r, Col);
-    surface.DrawCircle(right, bottom, r, Col);
+    surface.DrawCircle(left, top, r, colour);
+    surface.DrawCircle(right, top, r, colour);
+    surface.DrawCircle(left, bottom, r, colour);
+    surface.DrawCircle(right, bottom, r, colour);
   }
 }

@@ -5,4 +5,4 @@
 
 // One large set of 50 concentric circles about the screen's centre and a set of 30 about the
 // centre of each quarter, always one pixel wide; the caller's pen width is restored afterwards.
-void DrawCircles(const PatternState& state, DrawingSurface& surface, Color Col);
+void DrawCircles(const PatternState& state, DrawingSurface& surface, Colour colour);

@@ -2,19 +2,19 @@
 
 #include <cstdint>
 
-#include "palette_color.h"
+#include "palette_colour.h"
 
-void DrawColors(const PatternState& /*state*/, DrawingSurface& surface) {
+void DrawColourBars(const PatternState& /*state*/, DrawingSurface& surface) {
   const float sh = surface.ScreenHeight();
   // A sixteenth, so that the last bar (bright white) ends on the right edge instead of beyond it.
   const float w = surface.ScreenWidth() / kColourBars;
   for (std::int16_t i = 0; i < kColourBars; ++i) {
     const float right = static_cast<float>(i + 1) * w;
-    surface.FillBox(right - w, 0, right, sh, PaletteColor(i));
+    surface.FillBox(right - w, 0, right, sh, PaletteColour(i));
   }
 }
 
-void DrawEachColor(const PatternState& state, DrawingSurface& surface) {
+void DrawFullScreenColour(const PatternState& state, DrawingSurface& surface) {
   surface.FillBox(0, 0, surface.ScreenWidth(), surface.ScreenHeight(),
-                  PaletteColor(state.ColorIndex));
+                  PaletteColour(state.ColourIndex));
 }

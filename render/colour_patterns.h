@@ -6,6 +6,6 @@
 inline constexpr int kColourBars = 16;
 
 // Sixteen vertical bars in palette order, edge to edge across the screen.
-void DrawColors(const PatternState& state, DrawingSurface& surface);
-// The whole screen in the palette colour that ColorIndex selects.
-void DrawEachColor(const PatternState& state, DrawingSurface& surface);
+void DrawColourBars(const PatternState& state, DrawingSurface& surface);
+// The whole screen in the palette colour that ColourIndex selects.
+void DrawFullScreenColour(const PatternState& state, DrawingSurface& surface);

@@ -14,30 +14,30 @@ double ColumnWidth(const PatternState& state, const DrawingSurface& surface) {
 }
 }  // namespace
 
-void DrawVlines(const PatternState& state, DrawingSurface& surface, Color Col) {
+void DrawRows(const PatternState& state, DrawingSurface& surface, Colour colour) {
   const float w = surface.WindowWidth();
   const float h = surface.WindowHeight();
   const float row = RowHeight(state, surface);
-  surface.DrawLine(0, 0, w, 0, Col);
-  surface.DrawLine(0, h, w, h, Col);
+  surface.DrawLine(0, 0, w, 0, colour);
+  surface.DrawLine(0, h, w, h, colour);
   for (std::int16_t k = 1; k <= state.GridCount; ++k) {
     const float y = static_cast<float>(k) * row;
-    surface.DrawLine(0, y, w, y, Col);
+    surface.DrawLine(0, y, w, y, colour);
   }
 }
 
-void DrawHlines(const PatternState& state, DrawingSurface& surface, Color Col) {
+void DrawColumns(const PatternState& state, DrawingSurface& surface, Colour colour) {
   const float h = surface.WindowHeight();
   const double column = ColumnWidth(state, surface);
-  surface.DrawLine(0, 0, 0, h, Col);
-  surface.DrawLine(surface.WindowWidth(), 0, surface.WindowWidth(), h, Col);
+  surface.DrawLine(0, 0, 0, h, colour);
+  surface.DrawLine(surface.WindowWidth(), 0, surface.WindowWidth(), h, colour);
   for (std::int16_t k = 1; k <= state.GridCount; ++k) {
     const auto x = static_cast<float>(k * column);
-    surface.DrawLine(x, 0, x, h, Col);
+    surface.DrawLine(x, 0, x, h, colour);
   }
 }
 
-void Drawlines(const PatternState& state, DrawingSurface& surface, Color Col) {
-  DrawVlines(state, surface, Col);
-  DrawHlines(state, surface, Col);
+void DrawGrid(const PatternState& state, DrawingSurface& surface, Colour colour) {
+  DrawRows(state, surface, colour);
+  DrawColumns(state, surface, colour);
 }

@@ -4,8 +4,8 @@
 #include "pattern_state.h"
 
 // Rows: horizontal lines at every 1/n of the screen height, plus top and bottom borders.
-void DrawVlines(const PatternState& state, DrawingSurface& surface, Color Col);
+void DrawRows(const PatternState& state, DrawingSurface& surface, Colour colour);
 // Columns: vertical lines at every 1/n of the window width, plus left and right borders.
-void DrawHlines(const PatternState& state, DrawingSurface& surface, Color Col);
+void DrawColumns(const PatternState& state, DrawingSurface& surface, Colour colour);
 // Rows then columns.
-void Drawlines(const PatternState& state, DrawingSurface& surface, Color Col);
+void DrawGrid(const PatternState& state, DrawingSurface& surface, Colour colour);

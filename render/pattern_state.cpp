@@ -11,12 +11,12 @@ using Generator = void (*)(const PatternState&, DrawingSurface&);
 
 // Pattern k is entry k - 1, painted in this order; the line patterns are all drawn in white.
 constexpr std::array<Generator, kPatternCount> kGenerators = {
-    [](const PatternState& s, DrawingSurface& d) { Drawlines(s, d, kWhite); },
-    [](const PatternState& s, DrawingSurface& d) { DrawVlines(s, d, kWhite); },
-    [](const PatternState& s, DrawingSurface& d) { DrawHlines(s, d, kWhite); },
+    [](const PatternState& s, DrawingSurface& d) { DrawGrid(s, d, kWhite); },
+    [](const PatternState& s, DrawingSurface& d) { DrawRows(s, d, kWhite); },
+    [](const PatternState& s, DrawingSurface& d) { DrawColumns(s, d, kWhite); },
     [](const PatternState& s, DrawingSurface& d) { DrawCircles(s, d, kWhite); },
-    DrawColors,
-    DrawEachColor,
+    DrawColourBars,
+    DrawFullScreenColour,
 };
 
 // The colour bars and the full-screen colour paint every pixel of a screen-sized window.

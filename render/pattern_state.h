@@ -19,7 +19,7 @@ struct PatternState {
   // Indexed 1..6 like the keys that switch the patterns on; element 0 is unused.
   std::array<bool, kPatternCount + 1> PatternOn{};
   std::int16_t GridCount = kDefaultGridCount;
-  std::int16_t ColorIndex = 0;
+  std::int16_t ColourIndex = 0;
 
   bool operator==(const PatternState&) const = default;
 };

@@ -23,35 +23,35 @@ TEST_F(BlinkTest, ShownHiddenShownThenGoneForGood) {
       {false, false, 2, false},  // a stray tick changes nothing
   };
   for (std::size_t tick = 0; tick < std::size(expected); ++tick) {
-    if (tick > 0) window->Timer_Timer();
+    if (tick > 0) window->OnBlinkTick();
     const Phase& e = expected[tick];
     SCOPED_TRACE(tick);
-    EXPECT_EQ(window->lblNote().Visible(), e.visible);
+    EXPECT_EQ(window->Hint().Visible(), e.visible);
     EXPECT_EQ(window->BlinkHidden(), e.blink_hidden);
     EXPECT_EQ(window->BlinkCount(), e.blink_count);
-    EXPECT_EQ(window->Timer().isActive(), e.timer_running);
+    EXPECT_EQ(window->BlinkTimer().isActive(), e.timer_running);
   }
 }
 
 TEST_F(BlinkTest, TimerStartsWhenShownWithItsInterval) {
-  EXPECT_TRUE(window->Timer().isActive());
-  EXPECT_EQ(window->Timer().interval(), 800);
+  EXPECT_TRUE(window->BlinkTimer().isActive());
+  EXPECT_EQ(window->BlinkTimer().interval(), 800);
 }
 
 TEST_F(BlinkTest, ClickDuringEachPhaseRemovesTheHintForGood) {
   for (int ticks_before_click = 0; ticks_before_click < 3; ++ticks_before_click) {
     SetUp();
     SCOPED_TRACE(ticks_before_click);
-    for (int i = 0; i < ticks_before_click; ++i) window->Timer_Timer();
+    for (int i = 0; i < ticks_before_click; ++i) window->OnBlinkTick();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_FALSE(window->lblNote().Visible());
-    EXPECT_FALSE(window->Timer().isActive());
+    EXPECT_FALSE(window->Hint().Visible());
+    EXPECT_FALSE(window->BlinkTimer().isActive());
   }
 }
 
 TEST_F(BlinkTest, HintIsCentredRedOnBlackAndLeavesNoTrace) {
   const QImage shown = window->Picture();
-  const QRect strip = window->lblNote().Geometry();
+  const QRect strip = window->Hint().Geometry();
   EXPECT_EQ(strip.left(), 0);
   EXPECT_EQ(strip.width(), window->screen()->geometry().width());
   EXPECT_NEAR(strip.center().y(), window->screen()->geometry().height() / 2, 1);

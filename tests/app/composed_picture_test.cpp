@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "palette_color.h"
+#include "palette_colour.h"
 #include "raster_surface.h"
 #include "window_fixture.h"
 
@@ -25,7 +25,7 @@ class ComposedPictureTest : public WindowTest {
   static PatternState On(std::initializer_list<int> patterns, std::int16_t colour = 0) {
     PatternState s;
     for (int k : patterns) s.PatternOn[static_cast<std::size_t>(k)] = true;
-    s.ColorIndex = colour;
+    s.ColourIndex = colour;
     return s;
   }
   static int Count(const QImage& image, QRgb pixel) {

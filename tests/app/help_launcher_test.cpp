@@ -74,12 +74,12 @@ TEST_F(HelpLauncherTest, F1WithAnyModifierStartsNothing) {
 }
 
 TEST_F(HelpLauncherTest, SuccessDismissesTheHintWithoutRedrawing) {
-  ASSERT_TRUE(window->lblNote().Visible());
-  ASSERT_TRUE(window->Timer().isActive());
+  ASSERT_TRUE(window->Hint().Visible());
+  ASSERT_TRUE(window->BlinkTimer().isActive());
   window->KeyDown(kF1, 0);
   EXPECT_EQ(fakes.processes.starts.size(), 1U);
-  EXPECT_FALSE(window->lblNote().Visible());
-  EXPECT_FALSE(window->Timer().isActive());
+  EXPECT_FALSE(window->Hint().Visible());
+  EXPECT_FALSE(window->BlinkTimer().isActive());
   EXPECT_EQ(window->RedrawRequests(), 0);
 }
 
@@ -91,8 +91,8 @@ struct BlinkSnapshot {
   bool operator==(const BlinkSnapshot&) const = default;
 };
 
-BlinkSnapshot Snapshot(const frmMain& w) {
-  return {w.lblNote().Visible(), w.BlinkHidden(), w.BlinkCount(), w.Timer().isActive()};
+BlinkSnapshot Snapshot(const PatternWindow& w) {
+  return {w.Hint().Visible(), w.BlinkHidden(), w.BlinkCount(), w.BlinkTimer().isActive()};
 }
 
 // A failed start ends the key handling before the hint is dismissed: in whichever phase of
@@ -103,7 +103,7 @@ TEST_F(HelpLauncherTest, FailureLeavesTheBlinkRunningToItsEnd) {
     SCOPED_TRACE(ticks_before);
     fakes.processes.succeed = false;
     fakes.messages.shown.clear();
-    for (int i = 0; i < ticks_before; ++i) window->Timer_Timer();
+    for (int i = 0; i < ticks_before; ++i) window->OnBlinkTick();
     const BlinkSnapshot before = Snapshot(*window);
     const int frames = window->FramesRendered();
 
@@ -111,17 +111,17 @@ TEST_F(HelpLauncherTest, FailureLeavesTheBlinkRunningToItsEnd) {
     QCoreApplication::processEvents();
     ASSERT_EQ(fakes.messages.shown.size(), 1U);
     EXPECT_EQ(Snapshot(*window), before);
-    EXPECT_EQ(window->Timer().interval(), 800);
+    EXPECT_EQ(window->BlinkTimer().interval(), 800);
     EXPECT_EQ(window->RedrawRequests(), 0);
     EXPECT_EQ(window->FramesRendered(), frames);
 
     // The remaining ticks still blink, and the third one from start-up ends it for good.
     for (int tick = ticks_before + 1; tick <= 3; ++tick) {
-      EXPECT_TRUE(window->Timer().isActive()) << "before tick " << tick;
-      window->Timer_Timer();
-      EXPECT_EQ(window->lblNote().Visible(), tick == 2) << "after tick " << tick;
+      EXPECT_TRUE(window->BlinkTimer().isActive()) << "before tick " << tick;
+      window->OnBlinkTick();
+      EXPECT_EQ(window->Hint().Visible(), tick == 2) << "after tick " << tick;
     }
-    EXPECT_FALSE(window->Timer().isActive());
+    EXPECT_FALSE(window->BlinkTimer().isActive());
   }
 }
 

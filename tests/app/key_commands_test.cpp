@@ -61,8 +61,8 @@ TEST_P(KeyCommandTest, ChangesStateAndRedrawsAsTheTableSays) {
   const KeyCase& c = GetParam();
   for (const Key& key : c.keys) {
     Press(key);
-    EXPECT_FALSE(window->lblNote().Visible()) << "every key removes the hint";
-    EXPECT_FALSE(window->Timer().isActive());
+    EXPECT_FALSE(window->Hint().Visible()) << "every key removes the hint";
+    EXPECT_FALSE(window->BlinkTimer().isActive());
   }
   std::string on;
   for (int k = 1; k <= 6; ++k) {
@@ -71,7 +71,7 @@ TEST_P(KeyCommandTest, ChangesStateAndRedrawsAsTheTableSays) {
   EXPECT_EQ(on, c.on);
   EXPECT_EQ(window->PenWidth(), c.pen);
   EXPECT_EQ(window->State().GridCount, c.grid);
-  EXPECT_EQ(window->State().ColorIndex, c.colour);
+  EXPECT_EQ(window->State().ColourIndex, c.colour);
   EXPECT_EQ(window->RedrawRequests(), c.redraws);
   EXPECT_TRUE(fakes.processes.starts.empty());
   EXPECT_EQ(fakes.app.ended, 0);

@@ -44,7 +44,7 @@ TEST_P(TranslateKeyTest, SplitsIntoKeyDownAndCharacter) {
                         QString::fromLatin1(c.text));
   const KeyStroke stroke = TranslateKey(event, c.native);
   EXPECT_EQ(stroke.KeyCode, c.code);
-  EXPECT_EQ(stroke.Shift, c.shift);
+  EXPECT_EQ(stroke.Modifiers, c.shift);
   if (c.character < 0) {
     EXPECT_FALSE(stroke.Character.has_value());
   } else {

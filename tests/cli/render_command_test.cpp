@@ -182,7 +182,7 @@ TEST_F(RenderCommandTest, WritesThePictureOfTheGivenOptions) {
   PatternState state;
   state.PatternOn[1] = state.PatternOn[4] = true;
   state.GridCount = 7;
-  state.ColorIndex = 3;
+  state.ColourIndex = 3;
   EXPECT_TRUE(SamePixels(QImage(Path("keep.png"), "png"), RenderPicture(3840, 2160, state, 3)));
   EXPECT_EQ(Entries(), QStringList{"keep.png"}) << "no temporary file left";
 }

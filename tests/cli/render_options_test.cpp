@@ -14,7 +14,7 @@ PatternState With(std::initializer_list<int> patterns, std::int16_t grid = 20,
   PatternState state;
   for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
   state.GridCount = grid;
-  state.ColorIndex = colour;
+  state.ColourIndex = colour;
   return state;
 }
 
@@ -99,7 +99,7 @@ TEST(RenderOptionsTest, AllSetHasEveryPatternAloneEveryColourAndDistinctNames) {
       }
     }
     if (on == 1) alone.insert(last);
-    if (last == 6) colours.insert(p.state.ColorIndex);
+    if (last == 6) colours.insert(p.state.ColourIndex);
   }
   EXPECT_EQ(alone, (std::set<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(colours.size(), 16U);

@@ -18,7 +18,7 @@
 #include "key_translation.h"
 #include "pattern_state.h"
 #include "raster_surface.h"
-#include "test_pattern_window.h"
+#include "pattern_window.h"
 
 namespace {
 
@@ -90,17 +90,17 @@ QKeyEvent MakeKey(Bytes& in) {
   return QKeyEvent(QEvent::KeyPress, key, mods, scan, 0, 0, text);
 }
 
-void CheckRanges(const frmMain& window) {
+void CheckRanges(const PatternWindow& window) {
   const PatternState& s = window.State();
   if (window.PenWidth() < kMinPenWidth || window.PenWidth() > kMaxPenWidth) {
     Finding("pen width out of range");
   }
   if (s.GridCount < kMinGridCount || s.GridCount > kMaxGridCount) Finding("grid out of range");
-  if (s.ColorIndex < 0 || s.ColorIndex >= kPaletteSize) Finding("colour out of range");
+  if (s.ColourIndex < 0 || s.ColourIndex >= kPaletteSize) Finding("colour out of range");
 }
 
 // The picture against the window's own state drawn afresh, outside the hint's strip if shown.
-void CheckPicture(frmMain& window) {
+void CheckPicture(PatternWindow& window) {
   const QImage actual = window.Picture().convertToFormat(QImage::Format_RGB32);
   const QSize size = window.screen()->geometry().size() * window.screen()->devicePixelRatio();
   if (actual.size() != size) Finding("picture size differs from the screen");
@@ -109,8 +109,8 @@ void CheckPicture(frmMain& window) {
   surface.Bind(&expected);
   surface.SetPenWidth(window.PenWidth());
   ReDrawEveryPattern(window.State(), surface);
-  const bool hint = window.lblNote().Visible();
-  const QRect strip = window.lblNote().DeviceRect(window.screen()->devicePixelRatio());
+  const bool hint = window.Hint().Visible();
+  const QRect strip = window.Hint().DeviceRect(window.screen()->devicePixelRatio());
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
       if (hint && strip.contains(x, y)) continue;
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in(data, size);
   FakeServices fakes;
-  frmMain window(PlatformServices{fakes.processes, fakes.messages, fakes.app});
+  PatternWindow window(PlatformServices{fakes.processes, fakes.messages, fakes.app});
   window.showFullScreen();
   for (int i = 0; i < 100 && !window.isExposed(); ++i) QCoreApplication::processEvents();
   if (!window.isExposed()) Finding("the window was not shown");
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {  // a key through the X or Wayland translation, handed to the two handlers
         const QKeyEvent event = MakeKey(in);
         const KeyStroke stroke = TranslateKey(event, true);
-        window.KeyDown(stroke.KeyCode, stroke.Shift);
+        window.KeyDown(stroke.KeyCode, stroke.Modifiers);
         if (stroke.Character && fakes.app.ended == 0) window.KeyPress(*stroke.Character);
         break;
       }
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 5:  // a blink step, only while the blink runs, as the timer would
-        if (window.Timer().isActive()) window.Timer_Timer();
+        if (window.BlinkTimer().isActive()) window.OnBlinkTick();
         break;
       case 6:  // whether the opener will start next time
         fakes.processes.succeed = (op & 0x80) != 0;

@@ -71,7 +71,7 @@ TEST_F(MissingHelpFolder, F1StillHandsThePathToTheOpenerAndNothingElseHappens) {
   EXPECT_TRUE(fakes.messages.shown.empty());
   EXPECT_TRUE(window->State() == before);
   EXPECT_EQ(window->RedrawRequests(), 0);
-  EXPECT_FALSE(window->lblNote().Visible()) << "a started opener dismisses the hint";
+  EXPECT_FALSE(window->Hint().Visible()) << "a started opener dismisses the hint";
   EXPECT_EQ(fakes.app.ended, 0);
 }
 

@@ -94,7 +94,7 @@ struct PatternModel {
     PatternState s;
     for (std::size_t k = 1; k <= 6; ++k) s.PatternOn[k] = on[k];
     s.GridCount = static_cast<std::int16_t>(grid);
-    s.ColorIndex = static_cast<std::int16_t>(colour);
+    s.ColourIndex = static_cast<std::int16_t>(colour);
     return s;
   }
   std::string Describe() const {

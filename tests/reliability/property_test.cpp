@@ -22,7 +22,7 @@
 #include "expected_picture.h"
 #include "fake_services.h"
 #include "pattern_model.h"
-#include "test_pattern_window.h"
+#include "pattern_window.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ class RandomRun {
         case 2:
           // The timer fires only while it runs; CheckState has matched it with the model.
           if (model_.timer) {
-            window_->Timer_Timer();
+            window_->OnBlinkTick();
             model_.Tick();
           }
           break;
@@ -212,8 +212,8 @@ class RandomRun {
     const PatternState& s = window_->State();
     out << "on=";
     for (std::size_t k = 1; k <= 6; ++k) out << (s.PatternOn[k] ? char('0' + k) : '-');
-    out << " grid=" << s.GridCount << " colour=" << s.ColorIndex << " pen=" << window_->PenWidth()
-        << " hint=" << window_->lblNote().Visible() << " timer=" << window_->Timer().isActive()
+    out << " grid=" << s.GridCount << " colour=" << s.ColourIndex << " pen=" << window_->PenWidth()
+        << " hint=" << window_->Hint().Visible() << " timer=" << window_->BlinkTimer().isActive()
         << " blink=" << window_->BlinkHidden() << "/" << window_->BlinkCount();
     return out.str();
   }
@@ -225,7 +225,7 @@ class RandomRun {
     }
     window_.reset();
     fakes_ = std::make_unique<FakeServices>();
-    window_ = std::make_unique<frmMain>(
+    window_ = std::make_unique<PatternWindow>(
         PlatformServices{fakes_->processes, fakes_->messages, fakes_->app});
     window_->showFullScreen();
     if (!QTest::qWaitForWindowExposed(window_.get())) return Fail("the window was not shown");
@@ -268,12 +268,12 @@ class RandomRun {
     if (s.GridCount < 2 || s.GridCount > 60) {
       return Fail("GridCount " + std::to_string(s.GridCount) + " out of 2..60");
     }
-    if (s.ColorIndex < 0 || s.ColorIndex > 15) {
-      return Fail("ColorIndex " + std::to_string(s.ColorIndex) + " out of 0..15");
+    if (s.ColourIndex < 0 || s.ColourIndex > 15) {
+      return Fail("ColourIndex " + std::to_string(s.ColourIndex) + " out of 0..15");
     }
     if (!(s == model_.State()) || pen != model_.pen) return Fail("the state differs");
-    if (window_->lblNote().Visible() != model_.hint) return Fail("hint visibility differs");
-    if (window_->Timer().isActive() != model_.timer) return Fail("blink timer differs");
+    if (window_->Hint().Visible() != model_.hint) return Fail("hint visibility differs");
+    if (window_->BlinkTimer().isActive() != model_.timer) return Fail("blink timer differs");
     if (window_->BlinkHidden() != model_.blink_hidden ||
         window_->BlinkCount() != model_.blink_count) {
       return Fail("blink state differs");
@@ -310,7 +310,7 @@ class RandomRun {
     const QImage expected = reliability::ExpectedPicture(model_, size);
     if (actual.size() != size) return Fail("picture size differs");
     // The hint, where it is shown, is a black strip with red text over the picture.
-    const QRect strip = window_->lblNote().DeviceRect(screen->devicePixelRatio());
+    const QRect strip = window_->Hint().DeviceRect(screen->devicePixelRatio());
     if (model_.hint && CountRed(actual, strip.intersected(actual.rect())) < 20) {
       return Fail("the hint is not on the picture");
     }
@@ -335,7 +335,7 @@ class RandomRun {
   long window_started_ = 0;
   std::string last_;
   std::unique_ptr<FakeServices> fakes_;
-  std::unique_ptr<frmMain> window_;
+  std::unique_ptr<PatternWindow> window_;
   reliability::PatternModel model_;
   int windows_ = 0;
   int pictures_ = 0;

@@ -38,7 +38,7 @@ TEST_P(CircleTest, FiftyAboutTheCentreThenThirtyAboutEachQuarter) {
     EXPECT_EQ(got.y, c.cy);
     EXPECT_NEAR(got.radius, static_cast<float>(i + 1) * c.large_step, 0.01) << i;
     EXPECT_EQ(got.pen, 1);
-    EXPECT_EQ(got.color, kWhite);
+    EXPECT_EQ(got.colour, kWhite);
   }
   EXPECT_NEAR(circles[49].radius, c.cy, 0.01) << "the outermost touches top and bottom";
 
@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, CircleTest, ::testing::ValuesIn(kCases));
 class ThrowingSurface final : public DrawingSurface {
  public:
   void ClearImage() override {}
-  void DrawLine(float, float, float, float, Color) override {}
-  void FillBox(float, float, float, float, Color) override {}
-  void DrawCircle(float, float, float, Color) override {
+  void DrawLine(float, float, float, float, Colour) override {}
+  void FillBox(float, float, float, float, Colour) override {}
+  void DrawCircle(float, float, float, Colour) override {
     if (++circles == 3) throw std::runtime_error("out of memory");
   }
   std::int16_t PenWidth() const override { return pen; }

@@ -34,7 +34,7 @@ class GridTest : public ::testing::TestWithParam<GridCase> {
 };
 
 TEST_P(GridTest, RowsAreBordersThenEveryNthOfTheScreenHeight) {
-  DrawVlines(state, surface, kWhite);
+  DrawRows(state, surface, kWhite);
   const auto lines = surface.Only<Line>();
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(GetParam().n + 2));
   EXPECT_EQ(lines[0], (Line{0, 0, W(), 0, kWhite, 2}));
@@ -47,7 +47,7 @@ TEST_P(GridTest, RowsAreBordersThenEveryNthOfTheScreenHeight) {
 }
 
 TEST_P(GridTest, ColumnsAreBordersThenEveryNthOfTheWindowWidth) {
-  DrawHlines(state, surface, kWhite);
+  DrawColumns(state, surface, kWhite);
   const auto lines = surface.Only<Line>();
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(GetParam().n + 2));
   EXPECT_EQ(lines[0], (Line{0, 0, 0, H(), kWhite, 2}));
@@ -62,13 +62,13 @@ TEST_P(GridTest, ColumnsAreBordersThenEveryNthOfTheWindowWidth) {
 
 TEST_P(GridTest, FullGridIsRowsThenColumnsWithThePensWidth) {
   surface.SetPenWidth(7);
-  Drawlines(state, surface, 0x123456);
+  DrawGrid(state, surface, 0x123456);
   const auto lines = surface.Only<Line>();
   const auto n = static_cast<std::size_t>(GetParam().n);
   ASSERT_EQ(lines.size(), 2 * n + 4);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].pen, 7);
-    EXPECT_EQ(lines[i].color, 0x123456U);
+    EXPECT_EQ(lines[i].colour, 0x123456U);
     EXPECT_EQ(i < n + 2, lines[i].y1 == lines[i].y2) << "rows first, then columns: " << i;
   }
 }

@@ -35,7 +35,7 @@ TEST(ReDraw, PaintsPatternsInTableOrder) {
 TEST(ReDraw, SkipsWhatTheFullScreenColourHides) {
   PatternState state;
   state.PatternOn.fill(true);
-  state.ColorIndex = 3;
+  state.ColourIndex = 3;
   RecordingSurface surface(kScreenW, kScreenH);
   ReDraw(state, surface);
   ASSERT_EQ(surface.calls.size(), 1U);
@@ -57,7 +57,7 @@ TEST(SetDefault, ResetsPenAndGridButLeavesPatternsAndColour) {
   state.PatternOn[1] = true;
   state.PatternOn[6] = true;
   state.GridCount = 47;
-  state.ColorIndex = 9;
+  state.ColourIndex = 9;
   RecordingSurface surface(kScreenW, kScreenH);
   surface.SetPenWidth(7);
   SetDefault(state, surface);
@@ -65,7 +65,7 @@ TEST(SetDefault, ResetsPenAndGridButLeavesPatternsAndColour) {
   EXPECT_EQ(state.GridCount, 20);
   EXPECT_TRUE(state.PatternOn[1]);
   EXPECT_TRUE(state.PatternOn[6]);
-  EXPECT_EQ(state.ColorIndex, 9);
+  EXPECT_EQ(state.ColourIndex, 9);
   EXPECT_FALSE(surface.calls.empty()) << "SetDefault redraws";
 }
 }  // namespace

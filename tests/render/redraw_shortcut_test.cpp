@@ -77,7 +77,7 @@ TEST_P(RedrawShortcutTest, SameAsDrawingEveryPattern) {
         state.PatternOn.at(static_cast<std::size_t>(k)) = (mask >> (k - 1)) & 1U;
       }
       state.GridCount = s.grid;
-      state.ColorIndex = s.colour;
+      state.ColourIndex = s.colour;
       Draw(g, s, state, false, want);
       Draw(g, s, state, true, got);
       if (got != want) {

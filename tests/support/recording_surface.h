@@ -12,18 +12,18 @@ struct Clear {
 };
 struct Line {
   float x1, y1, x2, y2;
-  Color color;
+  Colour colour;
   std::int16_t pen;
   bool operator==(const Line&) const = default;
 };
 struct Box {
   float x1, y1, x2, y2;
-  Color color;
+  Colour colour;
   bool operator==(const Box&) const = default;
 };
 struct Circle {
   float x, y, radius;
-  Color color;
+  Colour colour;
   std::int16_t pen;
   bool operator==(const Circle&) const = default;
 };
@@ -39,13 +39,13 @@ class RecordingSurface final : public DrawingSurface {
       : sw_(screen_width), sh_(screen_height), ww_(window_width), wh_(window_height) {}
 
   void ClearImage() override { calls.emplace_back(Clear{}); }
-  void DrawLine(float x1, float y1, float x2, float y2, Color c) override {
+  void DrawLine(float x1, float y1, float x2, float y2, Colour c) override {
     calls.emplace_back(Line{x1, y1, x2, y2, c, pen_});
   }
-  void FillBox(float x1, float y1, float x2, float y2, Color c) override {
+  void FillBox(float x1, float y1, float x2, float y2, Colour c) override {
     calls.emplace_back(Box{x1, y1, x2, y2, c});
   }
-  void DrawCircle(float x, float y, float r, Color c) override {
+  void DrawCircle(float x, float y, float r, Colour c) override {
     calls.emplace_back(Circle{x, y, r, c, pen_});
   }
   std::int16_t PenWidth() const override { return pen_; }

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "fake_services.h"
-#include "test_pattern_window.h"
+#include "pattern_window.h"
 
 // A shown window over fake services, on the offscreen platform.
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window = std::make_unique<frmMain>(
+    window = std::make_unique<PatternWindow>(
         PlatformServices{fakes.processes, fakes.messages, fakes.app});
     window->showFullScreen();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -21,5 +21,5 @@ class WindowTest : public ::testing::Test {
   }
 
   FakeServices fakes;
-  std::unique_ptr<frmMain> window;
+  std::unique_ptr<PatternWindow> window;
 };

@@ -1,4 +1,4 @@
-#include "test_pattern_window.h"
+#include "pattern_window.h"
 
 #include <QCoreApplication>
 #include <QExposeEvent>
@@ -15,29 +15,29 @@ const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::registerEve
 constexpr int kHintPointSize = 30;
 }  // namespace
 
-frmMain::frmMain(PlatformServices services, QScreen* screen)
+PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
     : QWindow(screen), services_(services), store_(this) {
   setFlags(Qt::Window | Qt::FramelessWindowHint);
   setTitle(services_.App.Title());
   setIcon(QIcon(QStringLiteral(":/vistrel.png")));
-  Timer_.setInterval(kBlinkIntervalMs);
-  connect(&Timer_, &QTimer::timeout, this, &frmMain::Timer_Timer);
+  blink_timer_.setInterval(kBlinkIntervalMs);
+  connect(&blink_timer_, &QTimer::timeout, this, &PatternWindow::OnBlinkTick);
   connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
-    if (s) connect(s, &QScreen::geometryChanged, this, &frmMain::FitToScreen, Qt::UniqueConnection);
+    if (s) connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen, Qt::UniqueConnection);
     FitToScreen();
   });
   if (QScreen* s = this->screen()) {
-    connect(s, &QScreen::geometryChanged, this, &frmMain::FitToScreen, Qt::UniqueConnection);
+    connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen, Qt::UniqueConnection);
   }
   Load();
 }
 
-frmMain::~frmMain() = default;
+PatternWindow::~PatternWindow() = default;
 
-void frmMain::Load() {
+void PatternWindow::Load() {
   state_.PatternOn.fill(false);
   blink_hidden_ = false;
-  lblNote_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
+  hint_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
   FitToScreen();
   blink_count_ = 1;
   surface_.SetPenWidth(kDefaultPenWidth);
@@ -45,7 +45,7 @@ void frmMain::Load() {
 }
 
 // The window, the surface's idea of the screen and the hint follow the screen's geometry.
-void frmMain::FitToScreen() {
+void PatternWindow::FitToScreen() {
   QScreen* s = screen();
   if (!s) return;
   setGeometry(s->geometry());
@@ -55,48 +55,48 @@ void frmMain::FitToScreen() {
   SchedulePresent();
 }
 
-void frmMain::PlaceHint() {
+void PatternWindow::PlaceHint() {
   const QSize screen_size = screen() ? screen()->geometry().size() : size();
-  const int height = lblNote_.TextHeight();
-  lblNote_.SetGeometry(QRect(0, (screen_size.height() - height) / 2, screen_size.width(), height));
+  const int height = hint_.TextHeight();
+  hint_.SetGeometry(QRect(0, (screen_size.height() - height) / 2, screen_size.width(), height));
 }
 
-void frmMain::Timer_Timer() {
+void PatternWindow::OnBlinkTick() {
   if (blink_count_ == 2) {
-    Timer_.stop();
-    lblNote_.SetVisible(false);
+    blink_timer_.stop();
+    hint_.SetVisible(false);
   } else if (!blink_hidden_) {
-    lblNote_.SetVisible(false);
+    hint_.SetVisible(false);
     blink_hidden_ = true;
   } else {
-    lblNote_.SetVisible(true);
+    hint_.SetVisible(true);
     ++blink_count_;
     blink_hidden_ = false;
   }
   SchedulePresent();
 }
 
-void frmMain::DismissHint() {
-  Timer_.stop();
-  if (lblNote_.Visible()) {
-    lblNote_.SetVisible(false);
+void PatternWindow::DismissHint() {
+  blink_timer_.stop();
+  if (hint_.Visible()) {
+    hint_.SetVisible(false);
     SchedulePresent();
   }
 }
 
-void frmMain::ReDraw() {
+void PatternWindow::ReDraw() {
   ++redraw_requests_;
   picture_stale_ = true;
   SchedulePresent();
 }
 
 // The picture is drawn when the window next presents, so the reset asks for a redraw there.
-void frmMain::SetDefault() {
+void PatternWindow::SetDefault() {
   ResetSettings(state_, surface_);
   ReDraw();
 }
 
-void frmMain::KeyDown(std::int16_t key_code, std::int16_t shift) {
+void PatternWindow::KeyDown(std::int16_t key_code, std::int16_t shift) {
   // The one guarded handler: a failure ends it here, before the hint is dismissed.
   try {
     if (key_code == kKeyF1 && shift == 0) StartHelp(services_.Processes, services_.App);
@@ -113,7 +113,7 @@ void frmMain::KeyDown(std::int16_t key_code, std::int16_t shift) {
   }
 }
 
-void frmMain::KeyPress(std::int16_t character) {
+void PatternWindow::KeyPress(std::int16_t character) {
   DismissHint();
   switch (character) {
     case 'q':
@@ -134,7 +134,7 @@ void frmMain::KeyPress(std::int16_t character) {
       return;
     }
     case '6':
-      state_.ColorIndex = static_cast<std::int16_t>((state_.ColorIndex + 1) % kPaletteSize);
+      state_.ColourIndex = static_cast<std::int16_t>((state_.ColourIndex + 1) % kPaletteSize);
       state_.PatternOn[6] = true;
       ReDraw();
       return;
@@ -171,20 +171,20 @@ void frmMain::KeyPress(std::int16_t character) {
   }
 }
 
-void frmMain::keyPressEvent(QKeyEvent* event) {
+void PatternWindow::keyPressEvent(QKeyEvent* event) {
   const KeyStroke stroke =
       TranslateKey(*event, PlatformHasNativeKeycodes(QGuiApplication::platformName()));
-  KeyDown(stroke.KeyCode, stroke.Shift);
+  KeyDown(stroke.KeyCode, stroke.Modifiers);
   if (stroke.Character && !ending_) KeyPress(*stroke.Character);
   event->accept();
 }
 
-void frmMain::mousePressEvent(QMouseEvent* event) {
+void PatternWindow::mousePressEvent(QMouseEvent* event) {
   Click();
   event->accept();
 }
 
-bool frmMain::event(QEvent* event) {
+bool PatternWindow::event(QEvent* event) {
   if (event->type() == kPresentEvent) {
     present_posted_ = false;
     Present();
@@ -193,15 +193,15 @@ bool frmMain::event(QEvent* event) {
   return QWindow::event(event);
 }
 
-void frmMain::exposeEvent(QExposeEvent* /*event*/) {
+void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
   if (!isExposed()) return;
   if (!shown_once_) {
     shown_once_ = true;
     // The blink is timed from the moment the window is first on screen.
-    if (lblNote_.Visible()) Timer_.start();
+    if (hint_.Visible()) blink_timer_.start();
     picture_stale_ = true;
   }
-  if (picture_stale_ || lblNote_.Visible() != lblNote_.Painted()) {
+  if (picture_stale_ || hint_.Visible() != hint_.Painted()) {
     Present();
   } else {
     // Uncovered again: the retained picture goes back on screen as it is, nothing is redrawn.
@@ -209,17 +209,17 @@ void frmMain::exposeEvent(QExposeEvent* /*event*/) {
   }
 }
 
-void frmMain::resizeEvent(QResizeEvent* /*event*/) {
+void PatternWindow::resizeEvent(QResizeEvent* /*event*/) {
   picture_stale_ = true;
   SchedulePresent();
 }
 
-QSize frmMain::DeviceSize() const {
+QSize PatternWindow::DeviceSize() const {
   const qreal ratio = devicePixelRatio();
   return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
-QImage* frmMain::Canvas() {
+QImage* PatternWindow::Canvas() {
   auto* image = dynamic_cast<QImage*>(store_.paintDevice());
   if (image && image->depth() == 32) return image;
   if (own_canvas_.size() != DeviceSize()) {
@@ -230,13 +230,13 @@ QImage* frmMain::Canvas() {
   return &own_canvas_;
 }
 
-void frmMain::SchedulePresent() {
+void PatternWindow::SchedulePresent() {
   if (present_posted_ || ending_) return;
   present_posted_ = true;
   QCoreApplication::postEvent(this, new QEvent(kPresentEvent));
 }
 
-void frmMain::Present() {
+void PatternWindow::Present() {
   if (ending_ || !isExposed() || width() <= 0 || height() <= 0) return;
   if (store_.size() != size()) {
     store_.resize(size());
@@ -246,8 +246,8 @@ void frmMain::Present() {
   QRegion dirty;
   if (picture_stale_) {
     dirty = QRect(QPoint(0, 0), size());
-  } else if (lblNote_.Visible() != lblNote_.Painted()) {
-    dirty = lblNote_.Geometry();
+  } else if (hint_.Visible() != hint_.Painted()) {
+    dirty = hint_.Geometry();
   } else {
     return;
   }
@@ -255,17 +255,17 @@ void frmMain::Present() {
   store_.beginPaint(dirty);
   QImage* canvas = Canvas();
   if (picture_stale_) {
-    lblNote_.Forget();
+    hint_.Forget();
     surface_.Bind(canvas);
     ::ReDraw(state_, surface_);
     surface_.Bind(nullptr);
     picture_stale_ = false;
     ++frames_rendered_;
   }
-  if (lblNote_.Visible() && !lblNote_.Painted()) {
-    lblNote_.PaintOver(*canvas);
-  } else if (!lblNote_.Visible() && lblNote_.Painted()) {
-    lblNote_.Erase(*canvas);
+  if (hint_.Visible() && !hint_.Painted()) {
+    hint_.PaintOver(*canvas);
+  } else if (!hint_.Visible() && hint_.Painted()) {
+    hint_.Erase(*canvas);
   }
   if (canvas == &own_canvas_) {
     QPainter painter(store_.paintDevice());
@@ -279,7 +279,7 @@ void frmMain::Present() {
   store_.flush(dirty);
 }
 
-QImage frmMain::Picture() {
+QImage PatternWindow::Picture() {
   if (present_posted_) {
     present_posted_ = false;
     Present();

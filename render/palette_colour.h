@@ -5,4 +5,4 @@
 #include "drawing_surface.h"
 
 // The classic sixteen-colour display palette, in its usual order. Index must be 0..15.
-Color PaletteColor(std::int16_t index);
+Colour PaletteColour(std::int16_t index);

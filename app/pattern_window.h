@@ -23,20 +23,20 @@ struct PlatformServices {
 // The one full-screen window. Its picture lives in the window's own backing store, so there is
 // a single full-frame image; key commands change the state and ask for one redraw, which is
 // carried out once the pending input has been handled, so a burst of keys costs one frame.
-class frmMain final : public QWindow {
+class PatternWindow final : public QWindow {
   Q_OBJECT
 
  public:
   static constexpr int kBlinkIntervalMs = 800;
 
-  explicit frmMain(PlatformServices services, QScreen* screen = nullptr);
-  ~frmMain() override;
-  frmMain(const frmMain&) = delete;
-  frmMain& operator=(const frmMain&) = delete;
+  explicit PatternWindow(PlatformServices services, QScreen* screen = nullptr);
+  ~PatternWindow() override;
+  PatternWindow(const PatternWindow&) = delete;
+  PatternWindow& operator=(const PatternWindow&) = delete;
 
   // Event handlers under the names the program's behaviour is described with.
   void Load();
-  void Timer_Timer();
+  void OnBlinkTick();
   void Click() { DismissHint(); }
   void KeyDown(std::int16_t key_code, std::int16_t shift);
   void KeyPress(std::int16_t character);
@@ -48,8 +48,8 @@ class frmMain final : public QWindow {
   std::int16_t PenWidth() const { return surface_.PenWidth(); }
   bool BlinkHidden() const { return blink_hidden_; }
   std::int16_t BlinkCount() const { return blink_count_; }
-  const HintLabel& lblNote() const { return lblNote_; }
-  const QTimer& Timer() const { return Timer_; }
+  const HintLabel& Hint() const { return hint_; }
+  const QTimer& BlinkTimer() const { return blink_timer_; }
   int RedrawRequests() const { return redraw_requests_; }
   int FramesRendered() const { return frames_rendered_; }
   // The retained picture as it stands, hint included; brings pending drawing up to date.
@@ -73,8 +73,8 @@ class frmMain final : public QWindow {
   PlatformServices services_;
   PatternState state_;
   ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
-  HintLabel lblNote_;
-  QTimer Timer_;
+  HintLabel hint_;
+  QTimer blink_timer_;
   bool blink_hidden_ = false;
   std::int16_t blink_count_ = 1;
 
