@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include <algorithm>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,18 +7,8 @@
 #include "vistrel_version.h"
 
 namespace {
-// Qt's options that take the next argument as their value; -style and -stylesheet also take
-// it after "=". Qt accepts each with one or two leading dashes.
-constexpr std::string_view kQtValueOptions[] = {
-    "-platform", "-platformpluginpath", "-platformtheme", "-plugin",       "-display",
-    "-geometry", "-qwindowgeometry",    "-qwindowicon",   "-qwindowtitle", "-session",
-    "-style",    "-stylesheet",
-};
-constexpr std::string_view kQtFlags[] = {"-reverse", "-widgetcount"};
-constexpr std::string_view kQtAttachedValueOptions[] = {"-style=", "-stylesheet="};
-
 constexpr std::string_view kHelp =
-    "Usage: vistrel [--help | --version] [Qt options]\n"
+    "Usage: vistrel [--screen NAME | --list-screens | --help | --version] [Qt options]\n"
     "\n"
     "Full-screen test patterns for checking a display. Vistrel covers the screen with one\n"
     "black window; compose the test picture from the keyboard.\n"
@@ -42,32 +30,25 @@ constexpr std::string_view kHelp =
     "  q              Quit\n"
     "\n"
     "Options:\n"
+    "  --screen NAME  Open on this monitor: a name from --list-screens, or its number\n"
+    "                 (without it: the monitor under the mouse pointer on X11, the\n"
+    "                 desktop's choice on Wayland)\n"
+    "  --list-screens Show each monitor's number, name, size in pixels, position and\n"
+    "                 scale, and exit\n"
     "  --help         Show this help and exit\n"
     "  --version      Show the version and exit\n"
     "\n"
     "Qt's own options are passed on to it, among them -platform NAME and -display NAME\n"
-    "(see vistrel(1) for the full list).\n";
+    "(see vistrel(1) for the full list). The window covers its monitor whatever\n"
+    "-geometry or -qwindowgeometry asks for.\n";
 
-template <std::size_t N>
-bool Contains(const std::string_view (&list)[N], std::string_view arg) {
-  return std::find(std::begin(list), std::end(list), arg) != std::end(list);
-}
-
-bool HasAttachedValue(std::string_view arg) {
-  return std::any_of(std::begin(kQtAttachedValueOptions), std::end(kQtAttachedValueOptions),
-                     [arg](std::string_view prefix) {
-                       return arg.size() > prefix.size() && arg.starts_with(prefix);
-                     });
-}
-
-int UsageError(std::ostream& err, std::string_view message) {
-  err << "vistrel: " << message << "\nTry 'vistrel --help'.\n";
+int UsageError(std::ostream& err, const std::string& message) {
+  err << "vistrel: " << message << " (see 'vistrel --help')\n";
   return kUsageErrorStatus;
 }
 }  // namespace
 
-std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                     std::ostream& err) {
+std::optional<int> AnswerInfoOptions(int argc, const char* const* argv, std::ostream& out) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -78,17 +59,31 @@ std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ost
       out << "Vistrel " << kVistrelVersion << '\n';
       return 0;
     }
-    // Qt reads "--platform" as "-platform".
-    const std::string_view qt = arg.starts_with("--") ? arg.substr(1) : arg;
-    if (Contains(kQtFlags, qt) || HasAttachedValue(qt)) continue;
-    if (Contains(kQtValueOptions, qt)) {
-      if (i + 1 == argc) {
-        return UsageError(err, "option '" + std::string(arg) + "' needs a value");
-      }
-      ++i;
-      continue;
-    }
-    return UsageError(err, "unknown argument '" + std::string(arg) + "'");
   }
   return std::nullopt;
+}
+
+std::variant<AppOptions, int> ReadAppOptions(int argc, const char* const* argv, std::ostream& err) {
+  constexpr std::string_view kScreen = "--screen";
+  AppOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--list-screens") {
+      options.list_screens = true;
+    } else if (arg == kScreen || arg.starts_with("--screen=")) {
+      std::string_view value;
+      if (arg != kScreen) {
+        value = arg.substr(kScreen.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      }
+      if (value.empty()) {
+        return UsageError(err, "option '--screen' needs a monitor's name or number");
+      }
+      options.screen = std::string(value);
+    } else {
+      return UsageError(err, "unknown argument '" + std::string(arg) + "'");
+    }
+  }
+  return options;
 }

@@ -2,11 +2,21 @@
 
 #include <iosfwd>
 #include <optional>
+#include <string>
+#include <variant>
 
 inline constexpr int kUsageErrorStatus = 2;
 
-// Reads the arguments before the toolkit starts, so that --help and --version need no display
-// and a wrong argument opens no window. Returns the status to exit with when the program ends
-// here; nothing when the window is to open. Qt's own options are let through for Qt to read.
-std::optional<int> HandleCommandLine(int argc, const char* const* argv, std::ostream& out,
-                                     std::ostream& err);
+// --help and --version, answered before the toolkit starts so that they need no display.
+// Returns the status to exit with when one of them is given; nothing otherwise.
+std::optional<int> AnswerInfoOptions(int argc, const char* const* argv, std::ostream& out);
+
+struct AppOptions {
+  std::optional<std::string> screen;  // --screen: a monitor's name or number
+  bool list_screens = false;
+};
+
+// Reads the arguments that Qt left after taking its own, so that Qt alone decides what its
+// options are. Anything that is not ours is refused with one line on err and the usage status,
+// which is returned instead of the options.
+std::variant<AppOptions, int> ReadAppOptions(int argc, const char* const* argv, std::ostream& err);

@@ -1,17 +1,16 @@
 #pragma once
 
-// Whether Qt has a display to open: X11, Wayland, or a platform named explicitly (tests use the
-// offscreen one). Checked before the toolkit starts, which would otherwise abort without one.
-bool DisplayAvailable(int argc, const char* const* argv);
+#include <string>
 
-// While the toolkit connects to the display: if it cannot (a DISPLAY naming no running server),
-// the program ends with one line on stderr and status 1 instead of an abort. Messages the
-// toolkit prints meanwhile are held back and passed on once the connection stands.
+// While the toolkit connects to the display. Qt ends a program that finds no usable display
+// (no DISPLAY, no server there, a platform plugin or library missing) with an abort; under this
+// guard it ends instead with status 1, with our line first and then Qt's own reason, so that a
+// missing plugin is not taken for a wrong DISPLAY. Qt's other messages pass as they come.
 class DisplayConnectionGuard {
  public:
   DisplayConnectionGuard();
   ~DisplayConnectionGuard() { Release(); }
-  // The connection stands: pass the held messages on and handle messages as before.
+  // The connection stands: Qt's messages go back to Qt's own handler.
   void Release();
   DisplayConnectionGuard(const DisplayConnectionGuard&) = delete;
   DisplayConnectionGuard& operator=(const DisplayConnectionGuard&) = delete;
@@ -19,3 +18,8 @@ class DisplayConnectionGuard {
  private:
   bool released_ = false;
 };
+
+// The line that opens the report of a failed display connection, naming what the environment
+// asked for: "vistrel: could not open a display (DISPLAY=:1, WAYLAND_DISPLAY not set)".
+// Null values stand for variables that are not set.
+std::string DisplayFailureLine(const char* display, const char* wayland_display);

@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <cstdio>
 #include <iostream>
+#include <variant>
 
 #include "command_line.h"
 #include "display_check.h"
@@ -8,18 +8,17 @@
 #include "vistrel_version.h"
 
 int main(int argc, char* argv[]) {
-  if (const std::optional<int> status = HandleCommandLine(argc, argv, std::cout, std::cerr)) {
+  if (const std::optional<int> status = AnswerInfoOptions(argc, argv, std::cout)) {
     return *status;
   }
-  if (!DisplayAvailable(argc, argv)) {
-    std::fputs("vistrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
-    return 1;
-  }
   DisplayConnectionGuard guard;
+  // Takes Qt's own options out of argc and argv; what is left is ours or refused.
   QApplication application(argc, argv);
   guard.Release();
+  const std::variant<AppOptions, int> options = ReadAppOptions(argc, argv, std::cerr);
+  if (const int* status = std::get_if<int>(&options)) return *status;
   QApplication::setApplicationVersion(QString::fromLatin1(kVistrelVersion));
   // Lets a Wayland compositor match the window to vistrel.desktop and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("vistrel"));
-  return RunVistrel();
+  return RunVistrel(std::get<AppOptions>(options), std::cout, std::cerr);
 }

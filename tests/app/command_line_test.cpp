@@ -7,79 +7,113 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
 struct Outcome {
-  std::optional<int> status;
+  std::optional<int> status;  // nothing: the program goes on
   std::string out;
   std::string err;
+  AppOptions options;
 };
 
-Outcome RunWith(std::vector<const char*> args) {
+std::vector<const char*> WithProgramName(std::vector<const char*> args) {
   args.insert(args.begin(), "vistrel");
-  std::ostringstream out;
-  std::ostringstream err;
-  const std::optional<int> status =
-      HandleCommandLine(static_cast<int>(args.size()), args.data(), out, err);
-  return {status, out.str(), err.str()};
+  return args;
 }
 
-std::string Unknown(const std::string& arg) {
-  return "vistrel: unknown argument '" + arg + "'\nTry 'vistrel --help'.\n";
+// --help and --version, looked for before Qt starts.
+Outcome AnswerWith(std::vector<const char*> args) {
+  args = WithProgramName(std::move(args));
+  std::ostringstream out;
+  const std::optional<int> status =
+      AnswerInfoOptions(static_cast<int>(args.size()), args.data(), out);
+  return {status, out.str(), "", {}};
 }
+
+// What Qt left after taking its own options.
+Outcome ReadWith(std::vector<const char*> args) {
+  args = WithProgramName(std::move(args));
+  std::ostringstream err;
+  const auto read = ReadAppOptions(static_cast<int>(args.size()), args.data(), err);
+  Outcome outcome{std::nullopt, "", err.str(), {}};
+  if (const int* status = std::get_if<int>(&read)) {
+    outcome.status = *status;
+  } else {
+    outcome.options = std::get<AppOptions>(read);
+  }
+  return outcome;
+}
+
+std::string Refusal(const std::string& message) {
+  return "vistrel: " + message + " (see 'vistrel --help')\n";
+}
+
+std::string Unknown(const std::string& arg) { return Refusal("unknown argument '" + arg + "'"); }
 
 struct Case {
   const char* name;
   std::vector<const char*> args;
   std::optional<int> status;  // nothing: the window opens
   std::string err;
+  std::optional<std::string> screen = std::nullopt;
+  bool list_screens = false;
 };
 
-TEST(CommandLineTest, OpensTheWindowOrRejectsTheArguments) {
+// Qt has taken its own options out by the time these are read (the end-to-end tests show
+// that), so everything here is ours or refused.
+TEST(CommandLineTest, OpensTheWindowOrRejectsWhatQtLeft) {
+  const std::string no_screen = Refusal("option '--screen' needs a monitor's name or number");
   const Case cases[] = {
       {"no arguments", {}, std::nullopt, ""},
-      {"platform", {"-platform", "offscreen"}, std::nullopt, ""},
-      {"platform, two dashes", {"--platform", "xcb"}, std::nullopt, ""},
-      {"display", {"-display", ":3"}, std::nullopt, ""},
-      {"several Qt options",
-       {"-display", ":0", "-qwindowgeometry", "640x480", "-reverse", "-style=fusion"},
-       std::nullopt,
-       ""},
-      {"value that looks like an option", {"-qwindowtitle", "--version"}, std::nullopt, ""},
+      {"screen by name", {"--screen", "HDMI-1"}, std::nullopt, "", "HDMI-1"},
+      {"screen attached", {"--screen=2"}, std::nullopt, "", "2"},
+      {"the last screen counts", {"--screen", "1", "--screen", "DP-2"}, std::nullopt, "", "DP-2"},
+      {"list", {"--list-screens"}, std::nullopt, "", std::nullopt, true},
       {"unknown option", {"-x"}, 2, Unknown("-x")},
       {"unknown long option", {"--versio"}, 2, Unknown("--versio")},
       {"a file name", {"picture.png"}, 2, Unknown("picture.png")},
       {"empty argument", {""}, 2, Unknown("")},
-      {"after a Qt option", {"-platform", "xcb", "extra"}, 2, Unknown("extra")},
-      {"before --help", {"--bogus", "--help"}, 2, Unknown("--bogus")},
-      {"empty attached value", {"-style="}, 2, Unknown("-style=")},
-      {"Qt option without its value",
-       {"-platform"},
-       2,
-       "vistrel: option '-platform' needs a value\nTry 'vistrel --help'.\n"},
+      {"a Qt option Qt did not take", {"-display"}, 2, Unknown("-display")},
+      {"after our option", {"--screen", "1", "extra"}, 2, Unknown("extra")},
+      {"screen without its value", {"--screen"}, 2, no_screen},
+      {"screen with an empty value", {"--screen="}, 2, no_screen},
+      {"one dash is not ours", {"-screen", "1"}, 2, Unknown("-screen")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome got = RunWith(c.args);
+    const Outcome got = ReadWith(c.args);
     EXPECT_EQ(got.status, c.status);
-    EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, c.err);
+    if (!c.status) {
+      EXPECT_EQ(got.options.screen, c.screen);
+      EXPECT_EQ(got.options.list_screens, c.list_screens);
+    }
+  }
+}
+
+TEST(CommandLineTest, OtherwiseHelpAndVersionWaitForQt) {
+  for (const auto& args : std::vector<std::vector<const char*>>{
+           {}, {"-platform", "xcb"}, {"--screen", "1"}, {"--helpme"}, {"-version"}}) {
+    EXPECT_EQ(AnswerWith(args).status, std::nullopt) << (args.empty() ? "" : args[0]);
   }
 }
 
 TEST(CommandLineTest, VersionPrintsTheVersionAsWritten) {
-  const Outcome got = RunWith({"--version"});
+  const Outcome got = AnswerWith({"--version"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.out, "Vistrel 1.00\n");
-  EXPECT_EQ(got.err, "");
 }
 
-TEST(CommandLineTest, HelpWinsOverTheArgumentsAfterIt) {
-  const Outcome got = RunWith({"-platform", "xcb", "--help", "--bogus"});
-  EXPECT_EQ(got.status, 0);
-  EXPECT_TRUE(got.out.starts_with("Usage: vistrel ")) << got.out;
-  EXPECT_EQ(got.err, "");
+// Answered wherever it stands, even after arguments that would be refused: it needs no display.
+TEST(CommandLineTest, HelpWinsOverTheArgumentsAroundIt) {
+  for (const auto& args : std::vector<std::vector<const char*>>{
+           {"-platform", "xcb", "--help", "--bogus"}, {"--bogus", "--help"}}) {
+    const Outcome got = AnswerWith(args);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_TRUE(got.out.starts_with("Usage: vistrel ")) << got.out;
+  }
 }
 
 using KeyTable = std::vector<std::pair<std::string, std::string>>;
@@ -130,7 +164,7 @@ KeyTable HelpKeys(const std::string& help) {
 TEST(CommandLineTest, HelpListsTheKeysOfTheReadme) {
   const KeyTable readme = ReadmeKeys();
   ASSERT_GE(readme.size(), 12u) << "README's key table not found in " << VISTREL_README;
-  const Outcome got = RunWith({"--help"});
+  const Outcome got = AnswerWith({"--help"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(HelpKeys(got.out), readme);
 }

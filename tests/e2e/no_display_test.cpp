@@ -1,5 +1,6 @@
-// Started where there is no display, or none at the named place: one line on stderr and
-// status 1, not a crash.
+// Started where there is no display, none at the named place, or no platform plugin that can
+// open it: status 1, not a crash; our line, then Qt's report, and Qt's messages before it kept,
+// so that a missing plugin is not taken for a wrong DISPLAY.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +23,13 @@ struct NoDisplayCase {
   const char* name;
   // Variables set besides PATH; an empty value counts as not set.
   std::vector<std::pair<std::string, std::string>> vars;
+  const char* our_line;   // what we say, after "vistrel: could not open a display "
+  const char* qt_reason;  // a piece of Qt's own explanation, after our line
 };
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
-TEST_P(NoDisplay, OneLineOnStderrAndStatusOne) {
+TEST_P(NoDisplay, OurLineThenQtsReasonAndStatusOne) {
   TempDir dir;
   ProcessOptions options;
   options.env = Environment::Empty().Set("PATH", "/usr/bin:/bin");
@@ -44,21 +47,37 @@ TEST_P(NoDisplay, OneLineOnStderrAndStatusOne) {
   EXPECT_TRUE(status->ExitedWith(1)) << *status;
 
   const std::string err = ReadFile(dir.Path() / "err");
-  ASSERT_FALSE(err.empty());
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  const std::string ours = std::string("vistrel: could not open a display ") + GetParam().our_line;
+  const auto at = err.find(ours + "\n");
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_TRUE(at == 0 || err[at - 1] == '\n') << err;
+  EXPECT_NE(err.find("platform plugin", at), std::string::npos)
+      << "Qt's own report should follow our line: " << err;
+  EXPECT_NE(err.find(GetParam().qt_reason), std::string::npos) << "Qt's reason is kept: " << err;
   EXPECT_EQ(err.back(), '\n') << err;
-  EXPECT_GT(err.size(), 10U) << err;
-  std::string lower = err;
-  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-  EXPECT_NE(lower.find("display"), std::string::npos) << err;
   EXPECT_EQ(ReadFile(dir.Path() / "out"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, NoDisplay,
-    ::testing::Values(NoDisplayCase{"NothingSet", {}},
-                      NoDisplayCase{"EmptyValues", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
-                      NoDisplayCase{"NoServerThere", {{"DISPLAY", ":997"}}}),
+    ::testing::Values(NoDisplayCase{"NothingSet",
+                                    {},
+                                    "(DISPLAY not set, WAYLAND_DISPLAY not set); Qt reports:",
+                                    "could not connect to display"},
+                      NoDisplayCase{"EmptyValues",
+                                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+                                    "(DISPLAY not set, WAYLAND_DISPLAY not set); Qt reports:",
+                                    "could not connect to display"},
+                      NoDisplayCase{"NoServerThere",
+                                    {{"DISPLAY", ":997"}},
+                                    "(DISPLAY=:997, WAYLAND_DISPLAY not set); Qt reports:",
+                                    "could not connect to display :997"},
+                      // A plugin that is not there: Qt's reason names it, not the display.
+                      NoDisplayCase{
+                          "NoSuchPlugin",
+                          {{"DISPLAY", ":997"}, {"QT_QPA_PLATFORM", "vistrel-no-such-plugin"}},
+                          "(DISPLAY=:997, WAYLAND_DISPLAY not set); Qt reports:",
+                          "vistrel-no-such-plugin"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

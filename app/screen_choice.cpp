@@ -1,0 +1,56 @@
+#include "screen_choice.h"
+
+#include <QScreen>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace {
+std::string Number(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+}  // namespace
+
+std::vector<MonitorInfo> DescribeScreens(const QList<QScreen*>& screens) {
+  std::vector<MonitorInfo> monitors;
+  for (const QScreen* screen : screens) {
+    const qreal scale = screen->devicePixelRatio();
+    const QSize size = screen->geometry().size();
+    monitors.push_back({screen->name().toStdString(),
+                        QSize(qRound(size.width() * scale), qRound(size.height() * scale)),
+                        screen->geometry().topLeft(), scale});
+  }
+  return monitors;
+}
+
+std::string MonitorListing(const std::vector<MonitorInfo>& monitors) {
+  std::string listing;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const MonitorInfo& m = monitors[i];
+    listing += std::to_string(i + 1) + ": " + m.name + ", " + std::to_string(m.pixels.width()) +
+               'x' + std::to_string(m.pixels.height()) + " pixels at " +
+               std::to_string(m.position.x()) + ',' + std::to_string(m.position.y()) + ", scale " +
+               Number(m.scale) + '\n';
+  }
+  return listing;
+}
+
+std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo>& monitors,
+                                                   const std::string& wanted) {
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    if (monitors[i].name == wanted) return i;
+  }
+  std::size_t number = 0;
+  const char* end = wanted.data() + wanted.size();
+  const auto [stop, error] = std::from_chars(wanted.data(), end, number);
+  if (error == std::errc() && stop == end && number >= 1 && number <= monitors.size()) {
+    return number - 1;
+  }
+  std::string choices;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    choices += (i == 0 ? "" : ", ") + std::to_string(i + 1) + ' ' + monitors[i].name;
+  }
+  return "vistrel: no monitor '" + wanted + "'; choose one of: " + choices;
+}

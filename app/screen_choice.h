@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QSize>
+#include <string>
+#include <variant>
+#include <vector>
+
+class QScreen;
+
+// A monitor as the user chooses it: the name Qt reports, its size in device pixels, its
+// position on the desktop and its scale.
+struct MonitorInfo {
+  std::string name;
+  QSize pixels;
+  QPoint position;
+  double scale = 1.0;
+};
+
+std::vector<MonitorInfo> DescribeScreens(const QList<QScreen*>& screens);
+
+// One line per monitor: "1: HDMI-1, 1920x1080 pixels at 0,0, scale 1".
+std::string MonitorListing(const std::vector<MonitorInfo>& monitors);
+
+// The index of the monitor that --screen names: by its name, else by its number in the listing
+// (from 1). Otherwise the one-line refusal, naming the choices.
+std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo>& monitors,
+                                                   const std::string& wanted);
