@@ -49,7 +49,6 @@ void PatternWindow::FitToScreen() {
   QScreen* s = screen();
   if (!s) return;
   setGeometry(s->geometry());
-  surface_.SetScreenSize(s->geometry().size() * s->devicePixelRatio());
   PlaceHint();
   picture_stale_ = true;
   SchedulePresent();
@@ -201,7 +200,7 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
     if (hint_.Visible()) blink_timer_.start();
     picture_stale_ = true;
   }
-  if (picture_stale_ || hint_.Visible() != hint_.Painted()) {
+  if (picture_stale_ || hint_.Visible() != hint_.Painted() || DeviceSize() != drawn_size_) {
     Present();
   } else {
     // Uncovered again: the retained picture goes back on screen as it is, nothing is redrawn.
@@ -242,6 +241,8 @@ void PatternWindow::Present() {
     store_.resize(size());
     picture_stale_ = true;
   }
+  // A new scale or resolution may arrive with no resize: any other size of pixels is a new picture.
+  if (DeviceSize() != drawn_size_) picture_stale_ = true;
   const qreal ratio = devicePixelRatio();
   QRegion dirty;
   if (picture_stale_) {
@@ -256,6 +257,10 @@ void PatternWindow::Present() {
   QImage* canvas = Canvas();
   if (picture_stale_) {
     hint_.Forget();
+    // Rows and columns both measure the one image they are drawn into, so they agree after any
+    // change of scale, resolution or monitor, as at a fresh start.
+    surface_.SetScreenSize(canvas->size());
+    drawn_size_ = canvas->size();
     surface_.Bind(canvas);
     ::ReDraw(state_, surface_);
     surface_.Bind(nullptr);

@@ -81,6 +81,7 @@ class PatternWindow final : public QWindow {
   QBackingStore store_;
   QImage own_canvas_;  // only when the backing store is not 32 bits deep
   bool picture_stale_ = true;
+  QSize drawn_size_;  // device pixels of the picture on screen
   bool present_posted_ = false;
   bool shown_once_ = false;
   bool ending_ = false;
