@@ -1,0 +1,196 @@
+// The program as a native Wayland client of a headless sway, driven by real keys: its pictures
+// equal vistrel-render's at the output's own pixel size, at scale 1 and 2, after live changes of
+// scale and resolution, and on the monitor --screen names.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "sway_session.h"
+#include "vistrel_on_xvfb.h"
+
+namespace wayland {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ChildProcess;
+using e2e::kStartTimeout;
+using e2e::kStepTimeout;
+using e2e::ProcessOptions;
+
+// vistrel-render's picture of the given patterns at pen 1 and 21 divisions.
+QImage Rendered(QSize size, const std::string& patterns) {
+  const auto result =
+      e2e::RunCommand({VISTREL_RENDER_BINARY, "--size",
+                       std::to_string(size.width()) + "x" + std::to_string(size.height()),
+                       "--patterns", patterns, "--pen", "1", "--grid", "21", "-o", "-"},
+                      e2e::Environment::Inherited());
+  EXPECT_TRUE(result.Ok()) << result.err;
+  QImage image;
+  image.loadFromData(QByteArray(result.out.data(), static_cast<qsizetype>(result.out.size())),
+                     "PNG");
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+int PixelsDiffering(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) count += (p[x] & 0xFFFFFFU) != (q[x] & 0xFFFFFFU) ? 1 : 0;
+  }
+  return count;
+}
+
+// The program on one sway; its stderr is kept for the failure messages.
+class VistrelOnSway {
+ public:
+  VistrelOnSway(const std::vector<OutputSetup>& outputs, const std::vector<std::string>& args = {})
+      : sway(outputs) {
+    ProcessOptions options;
+    options.env = sway.ClientEnvironment();
+#ifdef VISTREL_LSAN_SUPPRESSIONS
+    options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
+#endif
+    options.stderr_path = log.Path() / "vistrel.log";
+    std::vector<std::string> argv = {VISTREL_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    app = std::make_unique<ChildProcess>(argv, options);
+  }
+
+  std::string Stderr() const {
+    std::ifstream in(log.Path() / "vistrel.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Waits until the output shows the window: no pixel but black and the hint's red.
+  bool WaitForWindow(int output) {
+    return e2e::PollUntil(
+        [&] {
+          last = sway.Screenshot(output);
+          return !last.isNull() && e2e::HintShown(last) &&
+                 e2e::CountPixels(last, last.rect(), [](QRgb p) {
+                   return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
+                 }) == 0;
+        },
+        kStartTimeout, 100ms);
+  }
+
+  // Waits until the output equals `expected` pixel for pixel; the count of differing pixels
+  // in the last screenshot otherwise (-1: another size).
+  int WaitForPicture(int output, const QImage& expected,
+                     std::chrono::milliseconds timeout = kStepTimeout) {
+    int differing = -1;
+    e2e::PollUntil(
+        [&] {
+          last = sway.Screenshot(output);
+          differing = PixelsDiffering(last, expected);
+          return differing == 0;
+        },
+        timeout, 50ms);
+    return differing;
+  }
+
+  // Grid at 21 divisions, pen 1.
+  void GridAt21Pen1() {
+    sway.Key("bracketright");
+    sway.Key("minus");
+    sway.Key("1");
+  }
+
+  e2e::TempDir log{"vistrel-sway-log"};
+  SwaySession sway;
+  std::unique_ptr<ChildProcess> app;
+  QImage last;
+};
+
+std::string Describe(const QImage& shot, int differing, const std::string& name) {
+  return std::to_string(differing) + " pixels differ in " + std::to_string(shot.width()) + "x" +
+         std::to_string(shot.height()) + "; saved " + e2e::SaveScreenshot(shot, name);
+}
+
+class Scales : public ::testing::TestWithParam<const char*> {};
+
+// Grid at 21 divisions and pen 1, then the circles over it, then the bars: each exactly the
+// picture vistrel-render draws at the output's mode size.
+TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
+  const QSize mode(1920, 1080);
+  VistrelOnSway v({{mode, GetParam()}});
+  ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-start") << "; "
+                                  << v.Stderr();
+  v.GridAt21Pen1();
+  const std::string scale = std::string("sway-scale-") + GetParam();
+  int d = v.WaitForPicture(0, Rendered(mode, "1"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-grid");
+  v.sway.Key("4");
+  d = v.WaitForPicture(0, Rendered(mode, "1,4"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-circles");
+  v.sway.Key("5");
+  d = v.WaitForPicture(0, Rendered(mode, "1,4,5"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-bars");
+  EXPECT_TRUE(v.app->Running()) << v.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, Scales, ::testing::Values("1", "2"),
+                         [](const auto& p) { return std::string("Scale") + p.param; });
+
+struct ChangeCase {
+  const char* name;
+  OutputSetup before;
+  OutputSetup after;
+};
+
+class LiveChange : public ::testing::TestWithParam<ChangeCase> {};
+
+// The output changes under the running program: the picture becomes, at once, the one a fresh
+// start on the new setup gives.
+TEST_P(LiveChange, RedrawsExactlyForTheNewSetup) {
+  const ChangeCase& c = GetParam();
+  VistrelOnSway v({c.before});
+  ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-change-start")
+                                  << "; " << v.Stderr();
+  v.GridAt21Pen1();
+  v.sway.Key("4");
+  int d = v.WaitForPicture(0, Rendered(c.before.mode, "1,4"));
+  ASSERT_EQ(d, 0) << Describe(v.last, d, std::string("sway-") + c.name + "-before");
+
+  v.sway.SetOutput(0, c.after);
+  d = v.WaitForPicture(0, Rendered(c.after.mode, "1,4"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, std::string("sway-") + c.name + "-after");
+  EXPECT_TRUE(v.app->Running()) << v.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sway, LiveChange,
+    ::testing::Values(ChangeCase{"Scale1To2", {{1920, 1080}, "1"}, {{1920, 1080}, "2"}},
+                      ChangeCase{"Scale2To1", {{1920, 1080}, "2"}, {{1920, 1080}, "1"}},
+                      ChangeCase{"Resolution", {{1920, 1080}, "1"}, {{1280, 1024}, "1"}},
+                      ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Two outputs: --screen puts the window on the one it names, full screen there, keys at once.
+TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
+  const std::vector<OutputSetup> outputs = {{{1280, 720}, "1"}, {{1024, 768}, "2"}};
+  {
+    SwaySession sway(outputs);
+    const auto listed =
+        e2e::RunCommand({VISTREL_BINARY, "--list-screens"}, sway.ClientEnvironment());
+    EXPECT_TRUE(listed.Ok()) << listed.err;
+    EXPECT_EQ(listed.out,
+              "1: HEADLESS-1, 1280x720 pixels at 0,0, scale 1\n"
+              "2: HEADLESS-2, 1024x768 pixels at 1280,0, scale 2\n");
+  }
+  VistrelOnSway v(outputs, {"--screen", "HEADLESS-2"});
+  ASSERT_TRUE(v.WaitForWindow(1)) << "saved " << e2e::SaveScreenshot(v.last, "sway-screen") << "; "
+                                  << v.Stderr();
+  EXPECT_FALSE(e2e::HintShown(v.sway.Screenshot(0))) << "the hint is on the other output too";
+  v.GridAt21Pen1();
+  const int d = v.WaitForPicture(1, Rendered({1024, 768}, "1"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, "sway-screen-grid");
+}
+
+}  // namespace
+}  // namespace wayland
