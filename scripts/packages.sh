@@ -7,4 +7,4 @@ RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-lib
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   x11-xserver-utils libxtst-dev
   desktop-file-utils appstream man-db dpkg-dev file
-  clang libclang-rt-14-dev weston)
+  clang libclang-rt-14-dev weston sway wtype grim)

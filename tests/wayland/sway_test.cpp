@@ -160,6 +160,10 @@ TEST_P(LiveChange, RedrawsExactlyForTheNewSetup) {
   v.sway.SetOutput(0, c.after);
   d = v.WaitForPicture(0, Rendered(c.after.mode, "1,4"));
   EXPECT_EQ(d, 0) << Describe(v.last, d, std::string("sway-") + c.name + "-after");
+  // And keys still reach it.
+  v.sway.Key("5");
+  d = v.WaitForPicture(0, Rendered(c.after.mode, "1,4,5"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, std::string("sway-") + c.name + "-keys");
   EXPECT_TRUE(v.app->Running()) << v.Stderr();
 }
 
@@ -171,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Two outputs: --screen puts the window on the one it names, full screen there, keys at once.
+// Two outputs: --screen puts the window on the one it names (not the focused one), full screen
+// there. sway gives the keyboard to a new window only on the focused output (an activation
+// request from elsewhere only marks it urgent): once the user moves there, keys work.
 TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   const std::vector<OutputSetup> outputs = {{{1280, 720}, "1"}, {{1024, 768}, "2"}};
   {
@@ -187,6 +193,7 @@ TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   ASSERT_TRUE(v.WaitForWindow(1)) << "saved " << e2e::SaveScreenshot(v.last, "sway-screen") << "; "
                                   << v.Stderr();
   EXPECT_FALSE(e2e::HintShown(v.sway.Screenshot(0))) << "the hint is on the other output too";
+  v.sway.Message({"focus", "output", SwaySession::OutputName(1)});
   v.GridAt21Pen1();
   const int d = v.WaitForPicture(1, Rendered({1024, 768}, "1"));
   EXPECT_EQ(d, 0) << Describe(v.last, d, "sway-screen-grid");
