@@ -22,6 +22,7 @@ class HintLabel {
   const QRect& Geometry() const { return rect_; }
 
   const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption) { caption_ = caption; }
   const QFont& Font() const { return font_; }
 
   // The strip's rectangle in device pixels of an image with the given ratio.

@@ -13,6 +13,7 @@
 namespace {
 const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 constexpr int kHintPointSize = 30;
+constexpr int kNoticePointSize = 14;
 }  // namespace
 
 PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
@@ -55,10 +56,19 @@ void PatternWindow::FitToScreen() {
   SchedulePresent();
 }
 
+void PatternWindow::ShowNotice(const QString& text) {
+  notice_.SetCaption(text);
+  notice_.SetFont(QStringLiteral("Times New Roman"), kNoticePointSize);
+  PlaceHint();
+  picture_stale_ = true;
+  SchedulePresent();
+}
+
 void PatternWindow::PlaceHint() {
   const QSize screen_size = screen() ? screen()->geometry().size() : size();
   const int height = hint_.TextHeight();
   hint_.SetGeometry(QRect(0, (screen_size.height() - height) / 2, screen_size.width(), height));
+  notice_.SetGeometry(QRect(0, 0, screen_size.width(), notice_.TextHeight()));
 }
 
 void PatternWindow::OnBlinkTick() {
@@ -198,6 +208,10 @@ void PatternWindow::Present() {
     surface_.Bind(canvas);
     ::ReDraw(state_, surface_);
     surface_.Bind(nullptr);
+    if (!notice_.Caption().isEmpty()) {
+      notice_.Forget();
+      notice_.PaintOver(*canvas);
+    }
     picture_stale_ = false;
     ++frames_rendered_;
   }

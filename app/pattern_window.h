@@ -45,6 +45,9 @@ class PatternWindow final : public QWindow {
   const PatternState& State() const { return state_; }
   const HintBlink& Blink() const { return blink_; }
   const HintLabel& Hint() const { return hint_; }
+  // A line at the top of the screen, over every picture from now on: for a picture that cannot
+  // be exact on this screen.
+  void ShowNotice(const QString& text);
   const QTimer& BlinkTimer() const { return blink_timer_; }
   // Key presses that asked for a new picture, and pictures actually drawn: a burst of the first
   // costs one of the second.
@@ -75,6 +78,7 @@ class PatternWindow final : public QWindow {
   PatternState state_;
   ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
   HintLabel hint_;
+  HintLabel notice_;  // shown when it has a caption
   HintBlink blink_;
   QTimer blink_timer_;
 

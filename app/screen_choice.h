@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QSize>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,3 +28,8 @@ std::string MonitorListing(const std::vector<MonitorInfo>& monitors);
 // (from 1). Otherwise the one-line refusal, naming the choices.
 std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo>& monitors,
                                                    const std::string& wanted);
+
+// The notice for a screen on which the picture cannot be exact to the pixel: the compositor
+// shows `logical` points in `mode` pixels, but Qt draws `qt_ratio` pixels per point and the
+// compositor stretches the result. Nothing when the two agree.
+std::optional<std::string> ScaleNotice(QSize mode, QSize logical, double qt_ratio);

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 #include <ostream>
 
 #include "pattern_window.h"
@@ -10,6 +11,7 @@
 #include "qt_message_box.h"
 #include "qt_process_starter.h"
 #include "screen_choice.h"
+#include "wayland_outputs.h"
 
 namespace {
 // Where the pointer is, on X11; a Wayland client cannot know it, and the compositor places the
@@ -18,11 +20,35 @@ QScreen* PointerScreen() {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   return QGuiApplication::screenAt(QCursor::pos());
 }
+
+// Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor, which
+// stretches the picture: lines come out too thick or vanish, and must not be blamed on the panel.
+std::optional<std::string> PixelExactnessNotice(const QScreen& screen) {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
+  for (const WaylandOutputMode& output : ReadWaylandOutputModes()) {
+    if (output.name == screen.name().toStdString()) {
+      return ScaleNotice(output.pixels, screen.geometry().size(), screen.devicePixelRatio());
+    }
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) {
   const QList<QScreen*> screens = QGuiApplication::screens();
-  const std::vector<MonitorInfo> monitors = DescribeScreens(screens);
+  std::vector<MonitorInfo> monitors = DescribeScreens(screens);
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // Qt 6.4 rounds a fractional scale up: the compositor's own mode tells the true pixels.
+    const std::vector<WaylandOutputMode> modes = ReadWaylandOutputModes();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+      for (const WaylandOutputMode& mode : modes) {
+        const int logical_width = screens[i]->geometry().width();
+        if (mode.name != monitors[i].name || mode.pixels.isEmpty() || logical_width <= 0) continue;
+        monitors[i].pixels = mode.pixels;
+        monitors[i].scale = std::round(100.0 * mode.pixels.width() / logical_width) / 100.0;
+      }
+    }
+  }
   if (options.list_screens) {
     out << MonitorListing(monitors);
     return 0;
@@ -49,5 +75,11 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
     window.setGeometry(window.screen()->geometry());
   }
   window.requestActivate();
+  if (window.screen() != nullptr) {
+    if (const std::optional<std::string> notice = PixelExactnessNotice(*window.screen())) {
+      err << "vistrel: " << *notice << std::endl;
+      window.ShowNotice(QString::fromStdString(*notice));
+    }
+  }
   return QGuiApplication::exec();
 }

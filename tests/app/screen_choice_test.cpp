@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,6 +43,52 @@ TEST(ScreenChoiceTest, RefusesWithOneLineNamingTheChoices) {
     EXPECT_EQ(std::get<std::string>(got), std::string("vistrel: no monitor '") + wanted +
                                               "'; choose one of: 1 HDMI-1, 2 DP-2, 3 3")
         << wanted;
+  }
+}
+}  // namespace
+
+namespace {
+struct NoticeCase {
+  const char* name;
+  QSize mode;
+  QSize logical;
+  double qt_ratio;
+  const char* notice;  // null: the picture is exact
+};
+
+TEST(ScaleNoticeTest, OnlyWhereQtsPixelsAreNotTheModes) {
+  const NoticeCase cases[] = {
+      {"scale 1", {1920, 1080}, {1920, 1080}, 1.0, nullptr},
+      {"scale 2", {1920, 1080}, {960, 540}, 2.0, nullptr},
+      {"scale 3", {3840, 2160}, {1280, 720}, 3.0, nullptr},
+      {"150 % drawn at 2",
+       {1920, 1080},
+       {1280, 720},
+       2.0,
+       "Your desktop scales this screen by 150 %: the picture is not pixel-exact. Set the scale "
+       "to 100 % or 200 %."},
+      {"125 % drawn at 2",
+       {1920, 1080},
+       {1536, 864},
+       2.0,
+       "Your desktop scales this screen by 125 %: the picture is not pixel-exact. Set the scale "
+       "to 100 % or 200 %."},
+      {"175 %, no whole logical size",
+       {1920, 1080},
+       {1097, 617},
+       2.0,
+       "Your desktop scales this screen by 175 %: the picture is not pixel-exact. Set the scale "
+       "to 100 % or 200 %."},
+      {"mode unknown", {}, {1280, 720}, 2.0, nullptr},
+  };
+  for (const NoticeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> notice = ScaleNotice(c.mode, c.logical, c.qt_ratio);
+    if (c.notice == nullptr) {
+      EXPECT_EQ(notice, std::nullopt);
+    } else {
+      EXPECT_EQ(notice, std::optional<std::string>(c.notice));
+    }
   }
 }
 }  // namespace

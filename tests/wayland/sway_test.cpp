@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -112,6 +114,8 @@ std::string Describe(const QImage& shot, int differing, const std::string& name)
          std::to_string(shot.height()) + "; saved " + e2e::SaveScreenshot(shot, name);
 }
 
+constexpr const char* kNotPixelExact = "the picture is not pixel-exact";
+
 class Scales : public ::testing::TestWithParam<const char*> {};
 
 // Grid at 21 divisions and pen 1, then the circles over it, then the bars: each exactly the
@@ -132,7 +136,47 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   d = v.WaitForPicture(0, Rendered(mode, "1,4,5"));
   EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-bars");
   EXPECT_TRUE(v.app->Running()) << v.Stderr();
+  EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
 }
+
+class FractionalScales : public ::testing::TestWithParam<const char*> {};
+
+// Qt 6.4 draws at scale 2 and sway shrinks the picture: never silently. The notice stands on
+// standard error and over the picture, in red in the top strip, and keys still work.
+TEST_P(FractionalScales, SayThePictureIsNotPixelExact) {
+  const QSize mode(1920, 1080);
+  VistrelOnSway v({{mode, GetParam()}});
+  ASSERT_TRUE(e2e::PollUntil([&] { return v.Stderr().find(kNotPixelExact) != std::string::npos; },
+                             kStartTimeout))
+      << v.Stderr();
+  const int percent = static_cast<int>(std::lround(std::stod(GetParam()) * 100));
+  EXPECT_NE(v.Stderr().find("vistrel: Your desktop scales this screen by " +
+                            std::to_string(percent) + " %"),
+            std::string::npos)
+      << v.Stderr();
+  v.sway.Key("1");
+  const auto grid_and_notice = [](const QImage& s) {
+    const QRect top(0, 0, s.width(), 40);
+    return e2e::CountPixels(s, top, e2e::IsHintRed) >= 200 &&
+           e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100),
+                            [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; }) > 10000;
+  };
+  EXPECT_TRUE(e2e::PollUntil(
+      [&] {
+        v.last = v.sway.Screenshot(0);
+        return !v.last.isNull() && grid_and_notice(v.last);
+      },
+      kStepTimeout))
+      << "saved " << e2e::SaveScreenshot(v.last, std::string("sway-notice-") + GetParam());
+  EXPECT_TRUE(v.app->Running()) << v.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, FractionalScales, ::testing::Values("1.5", "1.25"),
+                         [](const auto& p) {
+                           std::string name = std::string("Scale") + p.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Sway, Scales, ::testing::Values("1", "2"),
                          [](const auto& p) { return std::string("Scale") + p.param; });
