@@ -57,8 +57,9 @@ void PatternWindow::FitToScreen() {
 }
 
 void PatternWindow::ShowNotice(const QString& text) {
-  notice_.SetCaption(text);
-  notice_.SetFont(QStringLiteral("Times New Roman"), kNoticePointSize);
+  notice_.emplace();
+  notice_->SetCaption(text);
+  notice_->SetFont(QStringLiteral("Times New Roman"), kNoticePointSize);
   PlaceHint();
   picture_stale_ = true;
   SchedulePresent();
@@ -68,7 +69,7 @@ void PatternWindow::PlaceHint() {
   const QSize screen_size = screen() ? screen()->geometry().size() : size();
   const int height = hint_.TextHeight();
   hint_.SetGeometry(QRect(0, (screen_size.height() - height) / 2, screen_size.width(), height));
-  notice_.SetGeometry(QRect(0, 0, screen_size.width(), notice_.TextHeight()));
+  if (notice_) notice_->SetGeometry(QRect(0, 0, screen_size.width(), notice_->TextHeight()));
 }
 
 void PatternWindow::OnBlinkTick() {
@@ -208,9 +209,9 @@ void PatternWindow::Present() {
     surface_.Bind(canvas);
     ::ReDraw(state_, surface_);
     surface_.Bind(nullptr);
-    if (!notice_.Caption().isEmpty()) {
-      notice_.Forget();
-      notice_.PaintOver(*canvas);
+    if (notice_) {
+      notice_->Forget();
+      notice_->PaintOver(*canvas);
     }
     picture_stale_ = false;
     ++frames_rendered_;

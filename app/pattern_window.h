@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWindow>
+#include <optional>
 
 #include "app_info.h"
 #include "hint_blink.h"
@@ -78,7 +79,7 @@ class PatternWindow final : public QWindow {
   PatternState state_;
   ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
   HintLabel hint_;
-  HintLabel notice_;  // shown when it has a caption
+  std::optional<HintLabel> notice_;
   HintBlink blink_;
   QTimer blink_timer_;
 
