@@ -159,7 +159,7 @@ ParsedOptions ParseRenderOptions(const QStringList& args) {
 
   // The name an option is known by in messages: "--pen", "-o", "--color".
   const auto shown = [](const QCommandLineOption& option) {
-    const QString& name = option.names().first();
+    const QString name = option.names().first();
     return (name.size() == 1 ? "-" : "--") + name.toStdString();
   };
   for (const QCommandLineOption& option : with_value) {
