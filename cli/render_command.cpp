@@ -30,10 +30,9 @@ Failure CannotWrite(const FileError& error) {
 }
 
 // Screen and window are the image: the window covers the screen it shows the picture on.
-void Paint(QImage& image, const PatternState& state, std::int16_t pen_width) {
+void Paint(QImage& image, const PatternState& state) {
   RasterSurface surface(image.size());
   surface.Bind(&image);
-  surface.SetPenWidth(pen_width);
   ReDraw(state, surface);
 }
 
@@ -57,8 +56,7 @@ bool WriteAll(int descriptor, const QByteArray& bytes) {
 // the system's own error and nothing of the encoder's.
 class Renderer {
  public:
-  Renderer(int width, int height, std::int16_t pen_width)
-      : size_(width, height), pen_width_(pen_width) {}
+  Renderer(int width, int height) : size_(width, height) {}
 
   std::optional<Failure> Encode(const PatternState& state, QByteArray& png) {
     if (image_.isNull()) {
@@ -69,7 +67,7 @@ class Renderer {
                        kExitNoMemory};
       }
     }
-    Paint(image_, state, pen_width_);
+    Paint(image_, state);
     png.clear();
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -82,7 +80,6 @@ class Renderer {
 
  private:
   QSize size_;
-  std::int16_t pen_width_;
   QImage image_;
 };
 
@@ -159,7 +156,7 @@ std::optional<Failure> ToDirectory(Renderer& renderer, const std::string& direct
 }
 
 std::optional<Failure> Run(const RenderOptions& options, std::FILE* out) {
-  Renderer renderer(options.width, options.height, options.pen_width);
+  Renderer renderer(options.width, options.height);
   if (options.action == RenderOptions::Action::kRender) {
     if (options.output == "-") {
       std::fflush(out);
@@ -172,8 +169,8 @@ std::optional<Failure> Run(const RenderOptions& options, std::FILE* out) {
   if (std::optional<std::string> reason = MakeDirectories(options.output, made)) {
     return Failure{"cannot make the directory '" + options.output + "': " + *reason};
   }
-  std::optional<Failure> failure =
-      ToDirectory(renderer, options.output, AllPictures(options.state.GridCount));
+  std::optional<Failure> failure = ToDirectory(
+      renderer, options.output, AllPictures(options.state.GridCount, options.state.PenWidth));
   // Nothing written: the directories made for the set go too.
   if (failure) {
     for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
@@ -188,9 +185,9 @@ void PrintError(std::FILE* err, std::string_view message) {
 }
 }  // namespace
 
-QImage RenderPicture(int width, int height, const PatternState& state, std::int16_t pen_width) {
+QImage RenderPicture(int width, int height, const PatternState& state) {
   QImage image = QImage(QSize(width, height), QImage::Format_RGB32);
-  if (!image.isNull()) Paint(image, state, pen_width);
+  if (!image.isNull()) Paint(image, state);
   return image;
 }
 

@@ -177,7 +177,7 @@ ParsedOptions ParseRenderOptions(const QStringList& args) {
   }
   if (error.empty() && parser.isSet(pen)) {
     error = ParseRanged("--pen", parser.value(pen).toStdString(), kMinPenWidth, kMaxPenWidth,
-                        o.pen_width);
+                        o.state.PenWidth);
   }
   if (error.empty() && parser.isSet(grid)) {
     error = ParseRanged("--grid", parser.value(grid).toStdString(), kMinGridCount, kMaxGridCount,
@@ -212,11 +212,13 @@ ParsedOptions ParseRenderOptions(const QStringList& args) {
   return result;
 }
 
-std::vector<NamedPicture> AllPictures(std::int16_t grid_count) {
+std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_width) {
   const std::string grid = std::to_string(grid_count);
-  const auto with = [grid_count](std::initializer_list<int> patterns, std::int16_t colour = 0) {
+  const auto with = [grid_count, pen_width](std::initializer_list<int> patterns,
+                                            std::int16_t colour = 0) {
     PatternState state;
     state.GridCount = grid_count;
+    state.PenWidth = pen_width;
     state.ColourIndex = colour;
     for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
     return state;
