@@ -31,7 +31,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Section)" ] || fail "no Section"
 maintainer=$(field Maintainer)
-[[ "$maintainer" =~ ^[^@\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] || fail "Maintainer is no name and address: $maintainer"
+[[ "$maintainer" =~ ^[^@\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] ||
+  fail "Maintainer is no name and address: $maintainer"
 [[ "$maintainer" != *example.* ]] || fail "Maintainer is a placeholder: $maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
@@ -75,7 +76,8 @@ if zcat "$work/root"/usr/share/man/man1/*.gz | grep -qF "$work"; then
   fail "the staging path leaked into a man page"
 fi
 changelog=$(zcat "$work/root/usr/share/doc/vistrel/changelog.Debian.gz")
-[[ "$changelog" == "vistrel (1.00-1) "* ]] || fail "the changelog does not start with 1.00-1: $changelog"
+[[ "$changelog" == "vistrel (1.00-1) "* ]] ||
+  fail "the changelog does not start with 1.00-1: $changelog"
 grep -qF -- " -- $maintainer  " <<<"$changelog" || fail "the changelog is not signed by $maintainer"
 
 # lintian: no error, and no warning but those listed here with the reason they stay.
