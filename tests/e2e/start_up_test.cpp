@@ -7,11 +7,6 @@
 namespace e2e {
 namespace {
 
-struct ScreenSize {
-  int width;
-  int height;
-};
-
 class StartUp : public ::testing::TestWithParam<ScreenSize> {};
 
 TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
@@ -54,10 +49,7 @@ TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, StartUp,
                          ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1024, 768}),
-                         [](const auto& p) {
-                           return std::to_string(p.param.width) + "x" +
-                                  std::to_string(p.param.height);
-                         });
+                         [](const auto& p) { return p.param.Name(); });
 
 struct ClickCase {
   const char* name;
