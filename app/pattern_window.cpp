@@ -23,7 +23,9 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
   blink_timer_.setInterval(kBlinkIntervalMs);
   connect(&blink_timer_, &QTimer::timeout, this, &PatternWindow::OnBlinkTick);
   connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
-    if (s) connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen, Qt::UniqueConnection);
+    if (s)
+      connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen,
+              Qt::UniqueConnection);
     FitToScreen();
   });
   if (QScreen* s = this->screen()) {
@@ -96,11 +98,16 @@ void PatternWindow::SetDefault() {
   ReDraw();
 }
 
-void PatternWindow::KeyDown(std::int16_t key_code, std::int16_t shift) {
+void PatternWindow::KeyDown(std::int16_t key_code, std::int16_t shift,
+                            std::optional<std::int16_t> character) {
   // The one guarded handler: a failure ends it here, before the hint is dismissed.
   try {
     if (key_code == kKeyF1 && shift == 0) StartHelp(services_.Processes, services_.App);
-    if (shift == kShiftMask && key_code >= kKeyDigit1 && key_code <= kKeyDigit6) {
+    // Where Shift types the digits (AZERTY, Czech, Programmer Dvorak) Shift+key means the digit,
+    // so Ctrl is the gesture that switches off on every layout.
+    const bool types_digit = character && *character >= '0' && *character <= '9';
+    const bool off_gesture = (shift == kShiftMask && !types_digit) || shift == kCtrlMask;
+    if (off_gesture && key_code >= kKeyDigit1 && key_code <= kKeyDigit6) {
       state_.PatternOn.at(static_cast<std::size_t>(key_code - kKeyDigit1 + 1)) = false;
       ReDraw();
     }
@@ -108,8 +115,7 @@ void PatternWindow::KeyDown(std::int16_t key_code, std::int16_t shift) {
   } catch (const HelpStartError& error) {
     services_.Messages.Show(HelpFailureMessage(error.PagePath()), services_.App.Title());
   } catch (const std::exception&) {
-    services_.Messages.Show(HelpFailureMessage(HelpPagePath(services_.App)),
-                            services_.App.Title());
+    services_.Messages.Show(HelpFailureMessage(HelpPagePath(services_.App)), services_.App.Title());
   }
 }
 
@@ -174,8 +180,10 @@ void PatternWindow::KeyPress(std::int16_t character) {
 void PatternWindow::keyPressEvent(QKeyEvent* event) {
   const KeyStroke stroke =
       TranslateKey(*event, PlatformHasNativeKeycodes(QGuiApplication::platformName()));
-  KeyDown(stroke.KeyCode, stroke.Modifiers);
-  if (stroke.Character && !ending_) KeyPress(*stroke.Character);
+  KeyDown(stroke.KeyCode, stroke.Modifiers, stroke.Character);
+  // A press with Ctrl held is a gesture, not typing: Ctrl+- is not "-".
+  const bool ctrl = (stroke.Modifiers & kCtrlMask) != 0;
+  if (stroke.Character && !ctrl && !ending_) KeyPress(*stroke.Character);
   event->accept();
 }
 

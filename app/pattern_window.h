@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdint>
+#include <optional>
 
 #include "app_info.h"
 #include "hint_label.h"
@@ -38,7 +39,9 @@ class PatternWindow final : public QWindow {
   void Load();
   void OnBlinkTick();
   void Click() { DismissHint(); }
-  void KeyDown(std::int16_t key_code, std::int16_t shift);
+  // `character`: what the same press types, if anything.
+  void KeyDown(std::int16_t key_code, std::int16_t shift,
+               std::optional<std::int16_t> character = std::nullopt);
   void KeyPress(std::int16_t character);
   void DismissHint();
   void ReDraw();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "key_translation.h"
 #include "window_fixture.h"
 
 namespace {
@@ -16,7 +17,9 @@ struct Key {
 
 Key Char(char c) { return {0, 0, static_cast<char16_t>(c)}; }
 Key ShiftDigit(int k) { return {static_cast<std::int16_t>('0' + k), 1, u"!@#$%^"[k - 1]}; }
-std::vector<Key> Times(int n, Key key) { return std::vector<Key>(static_cast<std::size_t>(n), key); }
+std::vector<Key> Times(int n, Key key) {
+  return std::vector<Key>(static_cast<std::size_t>(n), key);
+}
 
 struct KeyCase {
   std::string name;
@@ -45,6 +48,20 @@ const KeyCase kKeyCases[] = {
     {"shift_six_keeps_the_colour", {Char('6'), ShiftDigit(6), Char('1')}, "1", 2, 20, 1, 3},
     {"ctrl_shift_one_switches_nothing_off", {Char('1'), Key{'1', 3, 0}}, "1", 2, 20, 0, 1},
     {"alt_shift_one_switches_nothing_off", {Char('1'), Key{'1', 5, 0}}, "1", 2, 20, 0, 1},
+    // Layouts that type the digits with Shift (AZERTY: Shift+"&" is "1"): that press means the
+    // digit, once; Ctrl+digit-row key switches off on every layout, and Ctrl types nothing.
+    {"shift_press_typing_the_digit_switches_on", {Key{'1', 1, '1'}}, "1", 2, 20, 0, 1},
+    {"shift_press_typing_six_steps_the_colour", {Key{'6', 1, '6'}}, "6", 2, 20, 1, 1},
+    {"ctrl_digit_switches_off", {Char('1'), Char('3'), Key{'1', 2, '&'}}, "3", 2, 20, 0, 3},
+    {"ctrl_six_keeps_the_colour", {Char('6'), Key{'6', 2, '-'}}, "", 2, 20, 1, 2},
+    {"ctrl_character_is_not_acted_on",
+     {Key{0, 2, '-'}, Key{0, 2, ']'}, Key{68, 2, 'd'}, Key{81, 2, 'q'}},
+     "",
+     2,
+     20,
+     0,
+     0},
+    {"ctrl_alt_digit_switches_nothing_off", {Char('1'), Key{'1', 6, '1'}}, "1", 2, 20, 0, 1},
     {"unbound_keys_do_nothing", {Char('x'), Key{65, 0, 'a'}, Key{113, 0, 0}}, "", 2, 20, 0, 0},
     {"shift_f1_asks_for_no_help", {Key{112, 1, 0}}, "", 2, 20, 0, 0},
 };
@@ -52,8 +69,10 @@ const KeyCase kKeyCases[] = {
 class KeyCommandTest : public WindowTest, public ::testing::WithParamInterface<KeyCase> {
  protected:
   void Press(const Key& key) {
-    window->KeyDown(key.code, key.shift);
-    if (key.ch != 0) window->KeyPress(static_cast<std::int16_t>(key.ch));
+    const auto ch = static_cast<std::int16_t>(key.ch);
+    window->KeyDown(key.code, key.shift,
+                    key.ch != 0 ? std::optional<std::int16_t>(ch) : std::nullopt);
+    if (key.ch != 0 && (key.shift & kCtrlMask) == 0) window->KeyPress(ch);
   }
 };
 

@@ -244,8 +244,8 @@ class RandomRun {
     QCoreApplication::sendEvent(window_.get(), &press);
     QKeyEvent release(QEvent::KeyRelease, s.key, s.mods, s.text);
     QCoreApplication::sendEvent(window_.get(), &release);
-    model_.KeyDown(s.code, s.shift, opener_starts);
-    if (s.ch) model_.KeyPress(*s.ch);
+    model_.KeyDown(s.code, s.shift, opener_starts, s.ch);
+    if (s.ch) model_.KeyPress(*s.ch, s.shift);
   }
 
   void Click() {
