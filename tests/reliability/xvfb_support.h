@@ -35,8 +35,9 @@ struct XKey {
 };
 
 inline void Apply(PatternModel& model, const XKey& key) {
-  model.KeyDown(key.code, key.shift, true);
-  if (key.ch >= 0) model.KeyPress(key.ch);
+  const std::optional<int> ch = key.ch >= 0 ? std::optional<int>(key.ch) : std::nullopt;
+  model.KeyDown(key.code, key.shift, true, ch);
+  if (ch) model.KeyPress(*ch, key.shift);
 }
 
 // A seed from the environment variable, or a fresh one; printed either way.
