@@ -3,10 +3,9 @@
 // so that a missing plugin is not taken for a wrong DISPLAY.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <QTemporaryDir>
 
+#include "file_text.h"
 #include "xvfb_session.h"
 
 namespace e2e {
@@ -14,39 +13,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct NoDisplayCase {
   const char* name;
   // Variables set besides PATH; an empty value counts as not set.
-  std::vector<std::pair<std::string, std::string>> vars;
+  std::vector<std::pair<QString, QString>> vars;
   const char* our_line;   // what we say, after "vistrel: could not open a display "
-  const char* qt_reason;  // a piece of Qt's own explanation, after our line
+  const char* qt_reason;  // a piece of Qt's own explanation
 };
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, OurLineThenQtsReasonAndStatusOne) {
-  TempDir dir;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
   ProcessOptions options;
-  options.env = Environment::Empty().Set("PATH", "/usr/bin:/bin");
-  // The sanitizers' settings stay as the test run chose them.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) options.env.Set(name, value);
-  }
-  for (const auto& [name, value] : GetParam().vars) options.env.Set(name, value);
-  options.stdout_path = dir.Path() / "out";
-  options.stderr_path = dir.Path() / "err";
+  // Nothing but a PATH and the sanitizers' settings.
+  options.env = WithSanitizerOptions(QProcessEnvironment());
+  options.env.insert("PATH", "/usr/bin:/bin");
+  for (const auto& [name, value] : GetParam().vars) options.env.insert(name, value);
+  options.stdout_path = dir.filePath("out").toStdString();
+  options.stderr_path = dir.filePath("err").toStdString();
 
   ChildProcess app({VISTREL_BINARY}, options);
   const auto status = app.WaitFor(20s);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
   EXPECT_TRUE(status->ExitedWith(1)) << *status;
 
-  const std::string err = ReadFile(dir.Path() / "err");
+  const std::string err = ReadFile(options.stderr_path);
   const std::string ours = std::string("vistrel: could not open a display ") + GetParam().our_line;
   const auto at = err.find(ours + "\n");
   ASSERT_NE(at, std::string::npos) << err;
@@ -55,7 +48,7 @@ TEST_P(NoDisplay, OurLineThenQtsReasonAndStatusOne) {
       << "Qt's own report should follow our line: " << err;
   EXPECT_NE(err.find(GetParam().qt_reason), std::string::npos) << "Qt's reason is kept: " << err;
   EXPECT_EQ(err.back(), '\n') << err;
-  EXPECT_EQ(ReadFile(dir.Path() / "out"), "");
+  EXPECT_EQ(ReadFile(options.stdout_path), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,33 +3,34 @@
 // desktop of two RandR monitors; a geometry option does not shrink the window.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <QTemporaryDir>
 
+#include "file_text.h"
 #include "vistrel_on_xvfb.h"
 
 namespace e2e {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::filesystem::path In(const QTemporaryDir& dir, const char* name) {
+  return dir.filePath(QString::fromLatin1(name)).toStdString();
 }
 
-ProcessOptions WithSuppressions(ProcessOptions options = {}) {
-#ifdef VISTREL_LSAN_SUPPRESSIONS
-  options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
-#endif
-  return options;
+// The program with these arguments on the display, its output where `options` says.
+std::unique_ptr<ChildProcess> Launch(const XvfbSession& x, const std::vector<std::string>& args,
+                                     ProcessOptions options = {}) {
+  std::vector<std::string> argv = {VISTREL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.env = WithSanitizerOptions(x.OnThisDisplay(std::move(options.env)));
+  return std::make_unique<ChildProcess>(argv, options);
 }
 
 // Qt warns on stderr about a missing runtime directory; a private one keeps stderr ours.
-ProcessOptions Quiet(const TempDir& dir) {
-  ProcessOptions options = WithSuppressions();
-  std::filesystem::create_directory(dir.Path() / "runtime");
-  std::filesystem::permissions(dir.Path() / "runtime", std::filesystem::perms::owner_all,
+ProcessOptions Quiet(const QTemporaryDir& dir) {
+  ProcessOptions options;
+  std::filesystem::create_directory(In(dir, "runtime"));
+  std::filesystem::permissions(In(dir, "runtime"), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
-  options.env.Set("XDG_RUNTIME_DIR", (dir.Path() / "runtime").string());
+  options.env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
   return options;
 }
 
@@ -44,24 +45,24 @@ class QtOptions : public ::testing::TestWithParam<ArgumentCase> {};
 // On X11, where Qt also takes -title, -icon and -geometry for itself.
 TEST_P(QtOptions, QtTakesItsOwnAndTheRestIsRefusedWithOneLine) {
   XvfbSession x(XvfbOptions::Screen(640, 480));
-  TempDir dir;
+  QTemporaryDir dir;
   ProcessOptions options = Quiet(dir);
-  options.stdout_path = dir.Path() / "out";
-  options.stderr_path = dir.Path() / "err";
-  const auto app = x.Launch(VISTREL_BINARY, GetParam().args, options);
+  options.stdout_path = In(dir, "out");
+  options.stderr_path = In(dir, "err");
+  const auto app = Launch(x, GetParam().args, options);
   if (GetParam().err.empty()) {
     const auto shot = x.CaptureUntil(
         [&](const QImage& s) { return WindowCoversScreen(s) && HintShown(s); }, kStartTimeout);
     EXPECT_TRUE(shot.met) << "saved " << SaveScreenshot(shot.image, GetParam().name) << "; "
-                          << ReadFile(dir.Path() / "err");
-    EXPECT_TRUE(app->Running()) << ReadFile(dir.Path() / "err");
+                          << ReadFile(In(dir, "err"));
+    EXPECT_TRUE(app->Running()) << ReadFile(In(dir, "err"));
   } else {
     const auto status = app->WaitFor(20s);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->ExitedWith(2)) << *status;
-    EXPECT_EQ(ReadFile(dir.Path() / "err"), GetParam().err);
+    EXPECT_EQ(ReadFile(In(dir, "err")), GetParam().err);
   }
-  EXPECT_EQ(ReadFile(dir.Path() / "out"), "");
+  EXPECT_EQ(ReadFile(In(dir, "out")), "");
 }
 
 std::string Unknown(const std::string& arg) {
@@ -103,10 +104,10 @@ class TwoMonitorDesk : public ::testing::Test {
   CommandResult RunToEnd(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {VISTREL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, x.OnThisDisplay(Quiet(dir).env), 30s);
+    return RunCommand(argv, WithSanitizerOptions(x.OnThisDisplay(Quiet(dir).env)), 30s);
   }
 
-  TempDir dir;
+  QTemporaryDir dir;
 
   XvfbSession x{XvfbOptions::Screen(2304, 768)};
 };
@@ -139,7 +140,7 @@ class ScreenChoice : public TwoMonitorDesk, public ::testing::WithParamInterface
 // once: no click is needed.
 TEST_P(ScreenChoice, CoversTheChosenMonitorAndTakesKeysAtOnce) {
   const ChoiceCase& c = GetParam();
-  const auto app = x.Launch(VISTREL_BINARY, c.args, WithSuppressions());
+  const auto app = Launch(x, c.args);
   const auto covered = [&](const QImage& s) {
     const QRect hint = BoundingBox(s.copy(c.monitor), IsHintRed);
     return WindowCoversScreen(s.copy(c.monitor)) &&

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "file_text.h"
+
 namespace wayland {
 namespace {
 
@@ -26,16 +28,11 @@ const passwd* SwayUser() {
   if (const passwd* user = ::getpwnam(kUser)) return user;
   const auto made = e2e::RunCommand(
       {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUser},
-      e2e::Environment::Inherited());
+      QProcessEnvironment::systemEnvironment());
   const passwd* user = ::getpwnam(kUser);
   if (user == nullptr)
     throw std::runtime_error("cannot make the user " + std::string(kUser) + ": " + made.err);
   return user;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string OutputLine(int index, const OutputSetup& setup, int x) {
@@ -46,7 +43,8 @@ std::string OutputLine(int index, const OutputSetup& setup, int x) {
 }  // namespace
 
 SwaySession::SwaySession(const std::vector<OutputSetup>& outputs) {
-  const fs::path dir = runtime_.Path();
+  if (!runtime_.isValid()) throw std::runtime_error("no temporary directory");
+  const fs::path dir = runtime_.path().toStdString();
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
   const passwd* user = SwayUser();
   if (user != nullptr && ::chown(dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
@@ -65,12 +63,12 @@ SwaySession::SwaySession(const std::vector<OutputSetup>& outputs) {
   fs::permissions(dir / "config", fs::perms::owner_read | fs::perms::owner_write |
                                       fs::perms::group_read | fs::perms::others_read);
   e2e::ProcessOptions options;
-  options.env = e2e::Environment::Empty();
-  options.env.Set("PATH", "/usr/bin:/bin")
-      .Set("XDG_RUNTIME_DIR", dir.string())
-      .Set("WLR_BACKENDS", "headless")
-      .Set("WLR_LIBINPUT_NO_DEVICES", "1")
-      .Set("WLR_RENDERER", "pixman");
+  options.env = QProcessEnvironment();
+  options.env.insert("PATH", "/usr/bin:/bin");
+  options.env.insert("XDG_RUNTIME_DIR", runtime_.path());
+  options.env.insert("WLR_BACKENDS", "headless");
+  options.env.insert("WLR_LIBINPUT_NO_DEVICES", "1");
+  options.env.insert("WLR_RENDERER", "pixman");
   options.stdout_path = dir / "sway.log";
   options.stderr_path = dir / "sway.log";
   std::vector<std::string> argv;
@@ -98,17 +96,21 @@ SwaySession::SwaySession(const std::vector<OutputSetup>& outputs) {
 
 SwaySession::~SwaySession() { sway_.reset(); }
 
-e2e::Environment SwaySession::ClientEnvironment() const {
-  e2e::Environment env = e2e::Environment::Inherited();
-  env.Unset("DISPLAY");
-  env.Set("XDG_RUNTIME_DIR", runtime_.Path().string());
+QProcessEnvironment SwaySession::ClientEnvironment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.insert("XDG_RUNTIME_DIR", runtime_.path());
   // sway names its socket itself: the first free wayland-N.
-  for (const auto& entry : fs::directory_iterator(runtime_.Path())) {
+  for (const auto& entry : fs::directory_iterator(runtime_.path().toStdString())) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("wayland-") && !name.ends_with(".lock")) env.Set("WAYLAND_DISPLAY", name);
-    if (name.starts_with("sway-ipc.")) env.Set("SWAYSOCK", entry.path().string());
+    if (name.starts_with("wayland-") && !name.ends_with(".lock")) {
+      env.insert("WAYLAND_DISPLAY", QString::fromStdString(name));
+    }
+    if (name.starts_with("sway-ipc.")) {
+      env.insert("SWAYSOCK", QString::fromStdString(entry.path().string()));
+    }
   }
-  env.Set("QT_QPA_PLATFORM", "wayland");
+  env.insert("QT_QPA_PLATFORM", "wayland");
   return env;
 }
 
@@ -144,6 +146,8 @@ QImage SwaySession::Screenshot(int index) const {
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
-std::string SwaySession::Log() const { return ReadFile(runtime_.Path() / "sway.log"); }
+std::string SwaySession::Log() const {
+  return ReadFile(runtime_.path().toStdString() + "/sway.log");
+}
 
 }  // namespace wayland

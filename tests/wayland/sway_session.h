@@ -6,7 +6,9 @@
 // made when missing.
 
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QSize>
+#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ class SwaySession {
   static std::string OutputName(int index) { return "HEADLESS-" + std::to_string(index + 1); }
 
   // A Wayland client of this sway, with no X display.
-  e2e::Environment ClientEnvironment() const;
+  QProcessEnvironment ClientEnvironment() const;
   // swaymsg with these arguments; fails the test when sway refuses.
   e2e::CommandResult Message(const std::vector<std::string>& args) const;
   void SetOutput(int index, const OutputSetup& setup) const;
@@ -45,7 +47,7 @@ class SwaySession {
   std::string Log() const;
 
  private:
-  e2e::TempDir runtime_{"vistrel-sway"};
+  QTemporaryDir runtime_;
   std::unique_ptr<e2e::ChildProcess> sway_;
 };
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "file_text.h"
 #include "sway_session.h"
 #include "vistrel_on_xvfb.h"
 
@@ -28,7 +28,7 @@ QImage Rendered(QSize size, const std::string& patterns) {
       e2e::RunCommand({VISTREL_RENDER_BINARY, "--size",
                        std::to_string(size.width()) + "x" + std::to_string(size.height()),
                        "--patterns", patterns, "--pen", "1", "--grid", "21", "-o", "-"},
-                      e2e::Environment::Inherited());
+                      QProcessEnvironment::systemEnvironment());
   EXPECT_TRUE(result.Ok()) << result.err;
   QImage image;
   image.loadFromData(QByteArray(result.out.data(), static_cast<qsizetype>(result.out.size())),
@@ -53,20 +53,14 @@ class VistrelOnSway {
   VistrelOnSway(const std::vector<OutputSetup>& outputs, const std::vector<std::string>& args = {})
       : sway(outputs) {
     ProcessOptions options;
-    options.env = sway.ClientEnvironment();
-#ifdef VISTREL_LSAN_SUPPRESSIONS
-    options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
-#endif
-    options.stderr_path = log.Path() / "vistrel.log";
+    options.env = e2e::WithSanitizerOptions(sway.ClientEnvironment());
+    options.stderr_path = log.filePath("vistrel.log").toStdString();
     std::vector<std::string> argv = {VISTREL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     app = std::make_unique<ChildProcess>(argv, options);
   }
 
-  std::string Stderr() const {
-    std::ifstream in(log.Path() / "vistrel.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Stderr() const { return ReadFile(log.filePath("vistrel.log").toStdString()); }
 
   // Waits until the output shows the window: no pixel but black and the hint's red.
   bool WaitForWindow(int output) {
@@ -103,7 +97,7 @@ class VistrelOnSway {
     sway.Key("1");
   }
 
-  e2e::TempDir log{"vistrel-sway-log"};
+  QTemporaryDir log;
   SwaySession sway;
   std::unique_ptr<ChildProcess> app;
   QImage last;
