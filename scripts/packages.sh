@@ -5,6 +5,6 @@
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-liberation xdg-utils
   libgtest-dev libx11-dev python3)
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-  x11-xserver-utils libxtst-dev
+  x11-xserver-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file
   clang libclang-rt-14-dev weston)
