@@ -1,8 +1,5 @@
 #include "help_launcher.h"
 
-HelpStartError::HelpStartError(QString page_path)
-    : std::runtime_error("could not start the document opener"), page_path_(std::move(page_path)) {}
-
 QString HelpPagePath(const AppInfo& app) {
   return app.ApplicationDirectory() + QStringLiteral("/Help/Index.htm");
 }
@@ -14,7 +11,12 @@ QString HelpFailureMessage(const QString& page_path) {
          page_path + QStringLiteral("'.");
 }
 
-void StartHelp(ProcessStarter& starter, const AppInfo& app) {
-  const QString page = HelpPagePath(app);
-  if (!starter.StartDetached(kDocumentOpener, {page})) throw HelpStartError(page);
+std::optional<HelpFailure> StartHelp(ProcessStarter& starter, const AppInfo& app,
+                                     std::function<void(const HelpFailure&)> failed_soon) {
+  HelpFailure failure{HelpPagePath(app)};
+  const bool started = starter.Start(kDocumentOpener, {failure.PagePath}, [failure, failed_soon] {
+    if (failed_soon) failed_soon(failure);
+  });
+  if (!started) return failure;
+  return std::nullopt;
 }

@@ -1,26 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <stdexcept>
+#include <functional>
+#include <optional>
 
 #include "app_info.h"
 #include "process_starter.h"
 
 // The platform's document opener, handed the help page as its one argument.
-#ifdef Q_OS_WIN
-inline const QString kDocumentOpener = QStringLiteral("explorer");
-#else
 inline const QString kDocumentOpener = QStringLiteral("xdg-open");
-#endif
 
-// Raised when the opener cannot be started; carries the page so the user can open it by hand.
-class HelpStartError : public std::runtime_error {
- public:
-  explicit HelpStartError(QString page_path);
-  const QString& PagePath() const { return page_path_; }
-
- private:
-  QString page_path_;
+// The help page could not be shown; the user is told where it lies, to open it by hand.
+struct HelpFailure {
+  QString PagePath;
 };
 
 // The application directory followed directly by the page's relative path, as it stands.
@@ -29,5 +21,7 @@ QString HelpPagePath(const AppInfo& app);
 // The text of the box shown when the help page could not be handed to the opener.
 QString HelpFailureMessage(const QString& page_path);
 
-// Starts the opener on the help page without waiting for it; throws HelpStartError on failure.
-void StartHelp(ProcessStarter& starter, const AppInfo& app);
+// Starts the opener on the help page without waiting for it. Returns the failure when it cannot
+// be started; when it starts but soon fails (no browser found), failed_soon is called later.
+std::optional<HelpFailure> StartHelp(ProcessStarter& starter, const AppInfo& app,
+                                     std::function<void(const HelpFailure&)> failed_soon);

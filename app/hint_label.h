@@ -8,8 +8,9 @@
 
 class QPainter;
 
-// The start-up hint: red text on an opaque black strip as wide as the screen. It is painted
-// over the picture and keeps the pixels it covers, so hiding it puts the picture back exactly.
+// The start-up hint's look: red text on an opaque black strip as wide as the screen. It is
+// painted over the picture and keeps the pixels it covers, so erasing it puts the picture back
+// exactly. When it shows is HintBlink's business.
 class HintLabel {
  public:
   HintLabel();
@@ -22,8 +23,6 @@ class HintLabel {
 
   const QString& Caption() const { return caption_; }
   const QFont& Font() const { return font_; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool visible) { visible_ = visible; }
 
   // The strip's rectangle in device pixels of an image with the given ratio.
   QRect DeviceRect(qreal device_pixel_ratio) const;
@@ -38,7 +37,6 @@ class HintLabel {
   QFont font_;
   QColor text_colour_;
   QRect rect_;
-  bool visible_ = true;
   QImage saved_;
   QRect saved_rect_;
 };

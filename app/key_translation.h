@@ -1,26 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
-#include <optional>
+
+#include "key_commands.h"
 
 class QKeyEvent;
-
-inline constexpr std::int16_t kKeyF1 = 112;
-inline constexpr std::int16_t kKeyDigit1 = 49;
-inline constexpr std::int16_t kKeyDigit6 = 54;
-
-inline constexpr std::int16_t kShiftMask = 1;
-inline constexpr std::int16_t kCtrlMask = 2;
-inline constexpr std::int16_t kAltMask = 4;
-
-// One toolkit key event split into the key-down part (physical key, modifiers) and the
-// character it produced, if any.
-struct KeyStroke {
-  std::int16_t KeyCode = 0;
-  std::int16_t Modifiers = 0;
-  std::optional<std::int16_t> Character;
-};
 
 // native_keys: the platform reports X keycodes (X11 and Wayland), so the digit row can be
 // recognised whatever the layout and the modifiers.

@@ -21,29 +21,23 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
   setFlags(Qt::Window | Qt::FramelessWindowHint);
   setTitle(services_.App.Title());
   setIcon(QIcon(QStringLiteral(":/vistrel.png")));
-  blink_timer_.setInterval(kBlinkIntervalMs);
+  hint_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
+  blink_timer_.setInterval(HintBlink::kIntervalMs);
   connect(&blink_timer_, &QTimer::timeout, this, &PatternWindow::OnBlinkTick);
   connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
-    if (s) connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen, Qt::UniqueConnection);
+    if (s) {
+      connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen,
+              Qt::UniqueConnection);
+    }
     FitToScreen();
   });
   if (QScreen* s = this->screen()) {
     connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen, Qt::UniqueConnection);
   }
-  Load();
+  FitToScreen();
 }
 
 PatternWindow::~PatternWindow() = default;
-
-void PatternWindow::Load() {
-  state_.PatternOn.fill(false);
-  blink_hidden_ = false;
-  hint_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
-  FitToScreen();
-  blink_count_ = 1;
-  surface_.SetPenWidth(kDefaultPenWidth);
-  state_.GridCount = kDefaultGridCount;
-}
 
 // The window, the surface's idea of the screen and the hint follow the screen's geometry.
 void PatternWindow::FitToScreen() {
@@ -63,120 +57,52 @@ void PatternWindow::PlaceHint() {
 }
 
 void PatternWindow::OnBlinkTick() {
-  if (blink_count_ == 2) {
-    blink_timer_.stop();
-    hint_.SetVisible(false);
-  } else if (!blink_hidden_) {
-    hint_.SetVisible(false);
-    blink_hidden_ = true;
-  } else {
-    hint_.SetVisible(true);
-    ++blink_count_;
-    blink_hidden_ = false;
-  }
+  blink_.Tick();
+  if (!blink_.Running()) blink_timer_.stop();
   SchedulePresent();
 }
 
 void PatternWindow::DismissHint() {
+  const bool was_visible = blink_.HintVisible();
+  blink_.Dismiss();
   blink_timer_.stop();
-  if (hint_.Visible()) {
-    hint_.SetVisible(false);
-    SchedulePresent();
-  }
+  if (was_visible) SchedulePresent();
 }
 
-void PatternWindow::ReDraw() {
+void PatternWindow::RequestRedraw() {
   ++redraw_requests_;
   picture_stale_ = true;
   SchedulePresent();
 }
 
-// The picture is drawn when the window next presents, so the reset asks for a redraw there.
-void PatternWindow::SetDefault() {
-  ResetSettings(state_, surface_);
-  ReDraw();
+void PatternWindow::ShowHelpFailure(const HelpFailure& failure) {
+  services_.Messages.Show(HelpFailureMessage(failure.PagePath), services_.App.Title());
 }
 
-void PatternWindow::KeyDown(std::int16_t key_code, std::int16_t shift) {
-  // The one guarded handler: a failure ends it here, before the hint is dismissed.
-  try {
-    if (key_code == kKeyF1 && shift == 0) StartHelp(services_.Processes, services_.App);
-    if (shift == kShiftMask && key_code >= kKeyDigit1 && key_code <= kKeyDigit6) {
-      state_.PatternOn.at(static_cast<std::size_t>(key_code - kKeyDigit1 + 1)) = false;
-      ReDraw();
+void PatternWindow::HandleKey(const KeyStroke& stroke) {
+  if (ending_) return;
+  const KeyEffects effects = ApplyKey(state_, stroke);
+  if (effects.StartHelp) {
+    const auto failure = StartHelp(services_.Processes, services_.App,
+                                   [this](const HelpFailure& late) { ShowHelpFailure(late); });
+    if (failure) {
+      ShowHelpFailure(*failure);
+      // The hint stays, so the user still sees where help is; only a typed character, which is
+      // a key of its own, removes it.
+      if (!stroke.Character) return;
     }
-    DismissHint();
-  } catch (const HelpStartError& error) {
-    services_.Messages.Show(HelpFailureMessage(error.PagePath()), services_.App.Title());
-  } catch (const std::exception&) {
-    services_.Messages.Show(HelpFailureMessage(HelpPagePath(services_.App)),
-                            services_.App.Title());
   }
-}
-
-void PatternWindow::KeyPress(std::int16_t character) {
   DismissHint();
-  switch (character) {
-    case 'q':
-    case 'Q':
-      ending_ = true;
-      services_.App.EndProgram();
-      return;
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5': {
-      bool& on = state_.PatternOn.at(static_cast<std::size_t>(character - '0'));
-      if (!on) {
-        on = true;
-        ReDraw();
-      }
-      return;
-    }
-    case '6':
-      state_.ColourIndex = static_cast<std::int16_t>((state_.ColourIndex + 1) % kPaletteSize);
-      state_.PatternOn[6] = true;
-      ReDraw();
-      return;
-    case '+':
-      surface_.SetPenWidth(surface_.PenWidth() >= kMaxPenWidth
-                               ? kMinPenWidth
-                               : static_cast<std::int16_t>(surface_.PenWidth() + 1));
-      ReDraw();
-      return;
-    case '-':
-      surface_.SetPenWidth(surface_.PenWidth() <= kMinPenWidth
-                               ? kMaxPenWidth
-                               : static_cast<std::int16_t>(surface_.PenWidth() - 1));
-      ReDraw();
-      return;
-    case ']':
-      state_.GridCount = state_.GridCount >= kMaxGridCount
-                             ? kMinGridCount
-                             : static_cast<std::int16_t>(state_.GridCount + 1);
-      ReDraw();
-      return;
-    case '[':
-      state_.GridCount = state_.GridCount <= kMinGridCount
-                             ? kMaxGridCount
-                             : static_cast<std::int16_t>(state_.GridCount - 1);
-      ReDraw();
-      return;
-    case 'd':
-    case 'D':
-      SetDefault();
-      return;
-    default:
-      return;
+  if (effects.Quit) {
+    ending_ = true;
+    services_.App.EndProgram();
+    return;
   }
+  if (effects.Redraw) RequestRedraw();
 }
 
 void PatternWindow::keyPressEvent(QKeyEvent* event) {
-  const KeyStroke stroke =
-      TranslateKey(*event, PlatformHasNativeKeycodes(QGuiApplication::platformName()));
-  KeyDown(stroke.KeyCode, stroke.Modifiers);
-  if (stroke.Character && !ending_) KeyPress(*stroke.Character);
+  HandleKey(TranslateKey(*event, PlatformHasNativeKeycodes(QGuiApplication::platformName())));
   event->accept();
 }
 
@@ -199,10 +125,11 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
   if (!shown_once_) {
     shown_once_ = true;
     // The blink is timed from the moment the window is first on screen.
-    if (hint_.Visible()) blink_timer_.start();
+    blink_.Start();
+    if (blink_.Running()) blink_timer_.start();
     picture_stale_ = true;
   }
-  if (picture_stale_ || hint_.Visible() != hint_.Painted()) {
+  if (picture_stale_ || blink_.HintVisible() != hint_.Painted()) {
     Present();
   } else if (strip_only_) {
     // The window system has painted the uncovered part black again; only the hint is ours.
@@ -255,7 +182,7 @@ void PatternWindow::Present() {
   QRegion dirty;
   if (picture_stale_) {
     dirty = QRect(QPoint(0, 0), size());
-  } else if (hint_.Visible() != hint_.Painted()) {
+  } else if (blink_.HintVisible() != hint_.Painted()) {
     dirty = hint_.Geometry();
   } else {
     return;
@@ -272,9 +199,9 @@ void PatternWindow::Present() {
     strip_only_ = false;
     ++frames_rendered_;
   }
-  if (hint_.Visible() && !hint_.Painted()) {
+  if (blink_.HintVisible() && !hint_.Painted()) {
     hint_.PaintOver(*canvas);
-  } else if (!hint_.Visible() && hint_.Painted()) {
+  } else if (!blink_.HintVisible() && hint_.Painted()) {
     hint_.Erase(*canvas);
   }
   if (canvas == &own_canvas_) {
@@ -300,7 +227,7 @@ void PatternWindow::PresentHintStripOnly() {
   strip_only_ = true;
   picture_stale_ = false;
   hint_.Forget();
-  if (!hint_.Visible()) return;
+  if (!blink_.HintVisible()) return;
   const QRegion strip(hint_.Geometry());
   store_.beginPaint(strip);
   QImage* canvas = Canvas();

@@ -4,14 +4,17 @@
 #include <QImage>
 #include <QTimer>
 #include <QWindow>
-#include <cstdint>
 
 #include "app_info.h"
+#include "hint_blink.h"
 #include "hint_label.h"
+#include "key_commands.h"
 #include "message_box.h"
 #include "pattern_state.h"
 #include "process_starter.h"
 #include "raster_surface.h"
+
+struct HelpFailure;
 
 // The platform services the window calls; tests hand in fakes.
 struct PlatformServices {
@@ -20,36 +23,31 @@ struct PlatformServices {
   AppInfo& App;
 };
 
-// The one full-screen window. Its picture lives in the window's own backing store, so there is
-// a single full-frame image; key commands change the state and ask for one redraw, which is
-// carried out once the pending input has been handled, so a burst of keys costs one frame.
+// The one full-screen window: toolkit events in, one present out. What a key does is
+// ApplyKey's business and when the hint shows is HintBlink's; the window turns their answers
+// into pixels. Its picture lives in the window's own backing store, so there is a single
+// full-frame image, and a burst of keys costs one frame: the redraw waits for the pending input.
 class PatternWindow final : public QWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kBlinkIntervalMs = 800;
-
   explicit PatternWindow(PlatformServices services, QScreen* screen = nullptr);
   ~PatternWindow() override;
   PatternWindow(const PatternWindow&) = delete;
   PatternWindow& operator=(const PatternWindow&) = delete;
 
-  // Event handlers under the names the program's behaviour is described with.
-  void Load();
-  void OnBlinkTick();
+  // One key press, already translated from the toolkit's event.
+  void HandleKey(const KeyStroke& stroke);
+  // A click anywhere, the hint included.
   void Click() { DismissHint(); }
-  void KeyDown(std::int16_t key_code, std::int16_t shift);
-  void KeyPress(std::int16_t character);
-  void DismissHint();
-  void ReDraw();
-  void SetDefault();
+  void OnBlinkTick();
 
   const PatternState& State() const { return state_; }
-  std::int16_t PenWidth() const { return surface_.PenWidth(); }
-  bool BlinkHidden() const { return blink_hidden_; }
-  std::int16_t BlinkCount() const { return blink_count_; }
+  const HintBlink& Blink() const { return blink_; }
   const HintLabel& Hint() const { return hint_; }
   const QTimer& BlinkTimer() const { return blink_timer_; }
+  // Key presses that asked for a new picture, and pictures actually drawn: a burst of the first
+  // costs one of the second.
   int RedrawRequests() const { return redraw_requests_; }
   int FramesRendered() const { return frames_rendered_; }
   // The retained picture as it stands, hint included; brings pending drawing up to date.
@@ -66,6 +64,9 @@ class PatternWindow final : public QWindow {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  void DismissHint();
+  void RequestRedraw();
+  void ShowHelpFailure(const HelpFailure& failure);
   void FitToScreen();
   void PlaceHint();
   void SchedulePresent();
@@ -79,9 +80,8 @@ class PatternWindow final : public QWindow {
   PatternState state_;
   ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
   HintLabel hint_;
+  HintBlink blink_;
   QTimer blink_timer_;
-  bool blink_hidden_ = false;
-  std::int16_t blink_count_ = 1;
 
   QBackingStore store_;
   QImage own_canvas_;  // only when the backing store is not 32 bits deep

@@ -81,8 +81,8 @@ void Redraw(benchmark::State& bench, QSize size, const Case& c) {
   QImage& image = ImageOf(size);
   RasterSurface surface(size);
   surface.Bind(&image);
-  surface.SetPenWidth(c.pen);
   PatternState state;
+  state.PenWidth = c.pen;
   state.GridCount = c.grid;
   state.ColourIndex = 9;
   for (int k : c.patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;

@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const RenderOptions& o = parsed.options;
-  const QImage image = RenderPicture(o.width, o.height, o.state, o.pen_width);
+  const QImage image = RenderPicture(o.width, o.height, o.state);
 
   // Wall and processor time of each run, in memory and to a file beside the output.
   std::vector<double> memory_ms, memory_cpu_ms, file_ms, file_cpu_ms;

@@ -33,10 +33,9 @@ QString FromArgument(const std::string& text) { return QFile::decodeName(text.c_
 std::string ToMessage(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
 // Screen and window are the image: the window covers the screen it shows the picture on.
-void Paint(QImage& image, const PatternState& state, std::int16_t pen_width) {
+void Paint(QImage& image, const PatternState& state) {
   RasterSurface surface(image.size());
   surface.Bind(&image);
-  surface.SetPenWidth(pen_width);
   ReDraw(state, surface);
 }
 
@@ -48,8 +47,7 @@ std::string CannotWrite(const QString& path, const QString& reason) {
 // final name, which it takes over only once it is complete.
 class Renderer {
  public:
-  Renderer(int width, int height, std::int16_t pen_width)
-      : size_(width, height), pen_width_(pen_width) {}
+  Renderer(int width, int height) : size_(width, height) {}
 
   std::optional<Failure> ToFile(const QString& path, const PatternState& state) {
     const QFileInfo info(path);
@@ -117,17 +115,16 @@ class Renderer {
                        kNoMemory};
       }
     }
-    Paint(image_, state, pen_width_);
+    Paint(image_, state);
     return std::nullopt;
   }
 
   QSize size_;
-  std::int16_t pen_width_;
   QImage image_;
 };
 
 std::optional<Failure> Run(const RenderOptions& options, std::FILE* out) {
-  Renderer renderer(options.width, options.height, options.pen_width);
+  Renderer renderer(options.width, options.height);
   if (options.action == RenderOptions::Action::kRender) {
     if (options.output == "-") return renderer.ToStream(out, options.state);
     return renderer.ToFile(FromArgument(options.output), options.state);
@@ -137,7 +134,7 @@ std::optional<Failure> Run(const RenderOptions& options, std::FILE* out) {
   if (!QDir().mkpath(directory) || !QFileInfo(directory).isDir()) {
     return Failure{"cannot make the directory '" + options.output + "'"};
   }
-  for (const NamedPicture& picture : AllPictures(options.state.GridCount)) {
+  for (const NamedPicture& picture : AllPictures(options.state.GridCount, options.state.PenWidth)) {
     const QString path = QDir(directory).filePath(QString::fromStdString(picture.file_name));
     if (std::optional<Failure> failure = renderer.ToFile(path, picture.state)) return failure;
   }
@@ -151,9 +148,9 @@ void PrintError(std::FILE* err, std::string_view message) {
 
 void SetPngSettings(QImageWriter& writer) { writer.setFormat("png"); }
 
-QImage RenderPicture(int width, int height, const PatternState& state, std::int16_t pen_width) {
+QImage RenderPicture(int width, int height, const PatternState& state) {
   QImage image = QImage(QSize(width, height), QImage::Format_RGB32);
-  if (!image.isNull()) Paint(image, state, pen_width);
+  if (!image.isNull()) Paint(image, state);
   return image;
 }
 

@@ -9,9 +9,9 @@
 
 #include "pattern_state.h"
 
-// The picture the window shows for this state and pen width on a screen of width x height
+// The picture the window shows for this state on a screen of width x height
 // device pixels, the window covering the screen. Null if the memory for it cannot be had.
-QImage RenderPicture(int width, int height, const PatternState& state, std::int16_t pen_width);
+QImage RenderPicture(int width, int height, const PatternState& state);
 
 // The encoder settings of every PNG written; measurements of the encoder alone use them too.
 void SetPngSettings(QImageWriter& writer);

@@ -145,7 +145,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     } else if (option == "--patterns") {
       error = ParsePatterns(*value, o.state);
     } else if (option == "--pen") {
-      error = ParseRanged("--pen", *value, kMinPenWidth, kMaxPenWidth, o.pen_width);
+      error = ParseRanged("--pen", *value, kMinPenWidth, kMaxPenWidth, o.state.PenWidth);
     } else if (option == "--grid") {
       error = ParseRanged("--grid", *value, kMinGridCount, kMaxGridCount, o.state.GridCount);
     } else if (option == "--color") {
@@ -174,11 +174,13 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
   return result;
 }
 
-std::vector<NamedPicture> AllPictures(std::int16_t grid_count) {
+std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_width) {
   const std::string grid = std::to_string(grid_count);
-  const auto with = [grid_count](std::initializer_list<int> patterns, std::int16_t colour = 0) {
+  const auto with = [grid_count, pen_width](std::initializer_list<int> patterns,
+                                            std::int16_t colour = 0) {
     PatternState state;
     state.GridCount = grid_count;
+    state.PenWidth = pen_width;
     state.ColourIndex = colour;
     for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
     return state;

@@ -21,9 +21,8 @@ struct RenderOptions {
   Action action = Action::kRender;
   int width = kDefaultWidth;
   int height = kDefaultHeight;
-  // Patterns, GridCount and ColourIndex; the rest of the picture's settings is the pen width.
+  // The picture: patterns, pen width, grid divisions and colour.
   PatternState state;
-  std::int16_t pen_width = kDefaultPenWidth;
   // The PNG to write for kRender ("-" for standard output); the directory for kAll.
   std::string output;
 
@@ -47,7 +46,7 @@ struct NamedPicture {
   std::string file_name;
   PatternState state;
 };
-std::vector<NamedPicture> AllPictures(std::int16_t grid_count);
+std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_width);
 
 // A file-name friendly name for palette entry index (0..15): "black", "blue", ...
 std::string_view ColourName(std::int16_t index);

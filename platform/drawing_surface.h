@@ -9,19 +9,17 @@ inline constexpr Colour kBlack = 0x000000;
 inline constexpr Colour kWhite = 0xFFFFFF;
 
 // The window's retained picture and the few operations the patterns draw with.
-// Coordinates are twips from the top-left of the drawing area; only the pen width is in pixels.
+// Coordinates are twips from the top-left of the drawing area; line widths are whole pixels,
+// passed with each call so that the surface holds no drawing state of its own.
 // Deliberately free of any toolkit type so that the pattern code stays portable and testable.
 class DrawingSurface {
  public:
   virtual ~DrawingSurface() = default;
 
   virtual void ClearImage() = 0;
-  virtual void DrawLine(float x1, float y1, float x2, float y2, Colour colour) = 0;
+  virtual void DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) = 0;
   virtual void FillBox(float x1, float y1, float x2, float y2, Colour colour) = 0;
-  virtual void DrawCircle(float x, float y, float radius, Colour colour) = 0;
-
-  virtual std::int16_t PenWidth() const = 0;
-  virtual void SetPenWidth(std::int16_t width) = 0;
+  virtual void DrawCircle(float x, float y, float radius, Colour colour, int width) = 0;
 
   virtual float WindowWidth() const = 0;
   virtual float WindowHeight() const = 0;

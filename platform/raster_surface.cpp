@@ -8,6 +8,9 @@
 namespace {
 double ToPixels(float twips) { return static_cast<double>(twips) / RasterSurface::kTwipsPerPixel; }
 
+// A line is at least one pixel wide, whatever width it is asked for.
+int Pen(int width) { return std::max(width, 1); }
+
 // The rows (or columns) a line of the given pen width covers around coordinate p. A line on the
 // far edge of the image (p == size) keeps its last row on screen, so the bottom and right grid
 // borders are never lost at pen width 1.
@@ -130,44 +133,45 @@ void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colou
   FillPixels(Pixels(*image_), left, top, right, bottom, ToPixel(colour));
 }
 
-void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour) {
+void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) {
   if (!image_) return;
   const std::uint32_t pixel = ToPixel(colour);
   const auto whole = [](float t) { return static_cast<int>(std::floor(ToPixels(t))); };
   if (y1 == y2) {
-    const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(), image_->height());
+    const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(width), image_->height());
     FillPixels(Pixels(*image_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
                bottom + 1, pixel);
   } else if (x1 == x2) {
-    const auto [left, right] = PenSpan(ToPixels(x1), Pen(), image_->width());
+    const auto [left, right] = PenSpan(ToPixels(x1), Pen(width), image_->width());
     FillPixels(Pixels(*image_), left, whole(std::min(y1, y2)), right + 1,
                whole(std::max(y1, y2)) + 1, pixel);
   } else {
-    DrawSlantedLine(x1, y1, x2, y2, colour);
+    DrawSlantedLine(x1, y1, x2, y2, colour, Pen(width));
   }
 }
 
-void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour) {
+void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour,
+                                    int pen) {
   // A view of the same pixels with no device-pixel ratio, so the pen is not scaled by it.
   QImage view(image_->bits(), image_->width(), image_->height(), image_->bytesPerLine(),
               image_->format());
   QPainter painter(&view);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  QPen pen{QColor::fromRgb(ToPixel(colour))};
-  pen.setWidth(Pen());
-  pen.setCapStyle(Qt::FlatCap);
-  painter.setPen(pen);
+  QPen qpen{QColor::fromRgb(ToPixel(colour))};
+  qpen.setWidth(pen);
+  qpen.setCapStyle(Qt::FlatCap);
+  painter.setPen(qpen);
   painter.drawLine(QPointF(ToPixels(x1), ToPixels(y1)), QPointF(ToPixels(x2), ToPixels(y2)));
 }
 
-void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour) {
+void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour, int width) {
   if (!image_) return;
   // Every pixel whose centre lies within half a pen width of the circle: one connected pixel
   // ring at pen width 1, found row by row without a general stroker.
   const double cx = ToPixels(x);
   const double cy = ToPixels(y);
   const double r = std::abs(ToPixels(radius));
-  const double half = Pen() / 2.0;
+  const double half = Pen(width) / 2.0;
   const double outer = r + half;
   const double inner = r - half;
   const std::uint32_t pixel = ToPixel(colour);

@@ -17,15 +17,11 @@ class RasterSurface final : public DrawingSurface {
   // image must stay alive while bound and be RGB32 or (premultiplied) ARGB32.
   void Bind(QImage* image);
   void SetScreenSize(QSize screen_pixels);
-  QImage* Image() const { return image_; }
 
   void ClearImage() override;
-  void DrawLine(float x1, float y1, float x2, float y2, Colour colour) override;
+  void DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) override;
   void FillBox(float x1, float y1, float x2, float y2, Colour colour) override;
-  void DrawCircle(float x, float y, float radius, Colour colour) override;
-
-  std::int16_t PenWidth() const override { return pen_width_; }
-  void SetPenWidth(std::int16_t width) override { pen_width_ = width; }
+  void DrawCircle(float x, float y, float radius, Colour colour, int width) override;
 
   float WindowWidth() const override;
   float WindowHeight() const override;
@@ -35,10 +31,8 @@ class RasterSurface final : public DrawingSurface {
   static std::uint32_t ToPixel(Colour colour);
 
  private:
-  void DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour);
-  int Pen() const { return pen_width_ < 1 ? 1 : pen_width_; }
+  void DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour, int pen);
 
   QImage* image_ = nullptr;
   QSize screen_;
-  std::int16_t pen_width_ = 2;
 };

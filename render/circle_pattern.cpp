@@ -7,32 +7,17 @@ constexpr std::int16_t kLargeCircles = 50;
 constexpr std::int16_t kQuarterCircles = 30;
 constexpr double kQuarterStepDivisor = 40.0;
 
-// Restores the pen even if a surface operation throws, so a failure cannot leave every later
-// line one pixel wide.
-class PenWidthRestorer {
- public:
-  explicit PenWidthRestorer(DrawingSurface& surface)
-      : surface_(surface), saved_(surface.PenWidth()) {}
-  ~PenWidthRestorer() { surface_.SetPenWidth(saved_); }
-  PenWidthRestorer(const PenWidthRestorer&) = delete;
-  PenWidthRestorer& operator=(const PenWidthRestorer&) = delete;
-
- private:
-  DrawingSurface& surface_;
-  std::int16_t saved_;
-};
+// Linearity is judged on the finest ring the screen can show, whatever the grid's pen.
+constexpr int kCirclePen = 1;
 }  // namespace
 
 void DrawCircles(const PatternState& /*state*/, DrawingSurface& surface, Colour colour) {
   const auto cx = static_cast<float>(static_cast<double>(surface.ScreenWidth()) / 2);
   const auto cy = static_cast<float>(static_cast<double>(surface.ScreenHeight()) / 2);
 
-  PenWidthRestorer restore(surface);
-  surface.SetPenWidth(1);
-
   for (std::int16_t i = 1; i <= kLargeCircles; ++i) {
     surface.DrawCircle(cx, cy, static_cast<float>(i * static_cast<double>(cy) / kLargeCircles),
-                       colour);
+                       colour, kCirclePen);
   }
 
   const float left = cx / 2;
@@ -41,9 +26,9 @@ void DrawCircles(const PatternState& /*state*/, DrawingSurface& surface, Colour 
   const float bottom = cy + cy / 2;
   for (std::int16_t i = 1; i <= kQuarterCircles; ++i) {
     const auto r = static_cast<float>(i * (static_cast<double>(cy) / 2) / kQuarterStepDivisor);
-    surface.DrawCircle(left, top, r, colour);
-    surface.DrawCircle(right, top, r, colour);
-    surface.DrawCircle(left, bottom, r, colour);
-    surface.DrawCircle(right, bottom, r, colour);
+    surface.DrawCircle(left, top, r, colour, kCirclePen);
+    surface.DrawCircle(right, top, r, colour, kCirclePen);
+    surface.DrawCircle(left, bottom, r, colour, kCirclePen);
+    surface.DrawCircle(right, bottom, r, colour, kCirclePen);
   }
 }

@@ -4,5 +4,5 @@
 #include "pattern_state.h"
 
 // One large set of 50 concentric circles about the screen's centre and a set of 30 about the
-// centre of each quarter, always one pixel wide; the caller's pen width is restored afterwards.
+// centre of each quarter, always one pixel wide.
 void DrawCircles(const PatternState& state, DrawingSurface& surface, Colour colour);

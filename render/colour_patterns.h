@@ -3,8 +3,6 @@
 #include "drawing_surface.h"
 #include "pattern_state.h"
 
-inline constexpr int kColourBars = 16;
-
 // Sixteen vertical bars in palette order, edge to edge across the screen.
 void DrawColourBars(const PatternState& state, DrawingSurface& surface);
 // The whole screen in the palette colour that ColourIndex selects.

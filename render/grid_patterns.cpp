@@ -18,22 +18,24 @@ void DrawRows(const PatternState& state, DrawingSurface& surface, Colour colour)
   const float w = surface.WindowWidth();
   const float h = surface.WindowHeight();
   const float row = RowHeight(state, surface);
-  surface.DrawLine(0, 0, w, 0, colour);
-  surface.DrawLine(0, h, w, h, colour);
+  const int pen = state.PenWidth;
+  surface.DrawLine(0, 0, w, 0, colour, pen);
+  surface.DrawLine(0, h, w, h, colour, pen);
   for (std::int16_t k = 1; k <= state.GridCount; ++k) {
     const float y = static_cast<float>(k) * row;
-    surface.DrawLine(0, y, w, y, colour);
+    surface.DrawLine(0, y, w, y, colour, pen);
   }
 }
 
 void DrawColumns(const PatternState& state, DrawingSurface& surface, Colour colour) {
   const float h = surface.WindowHeight();
   const double column = ColumnWidth(state, surface);
-  surface.DrawLine(0, 0, 0, h, colour);
-  surface.DrawLine(surface.WindowWidth(), 0, surface.WindowWidth(), h, colour);
+  const int pen = state.PenWidth;
+  surface.DrawLine(0, 0, 0, h, colour, pen);
+  surface.DrawLine(surface.WindowWidth(), 0, surface.WindowWidth(), h, colour, pen);
   for (std::int16_t k = 1; k <= state.GridCount; ++k) {
     const auto x = static_cast<float>(k * column);
-    surface.DrawLine(x, 0, x, h, colour);
+    surface.DrawLine(x, 0, x, h, colour, pen);
   }
 }
 

@@ -50,12 +50,7 @@ void ReDrawEveryPattern(const PatternState& state, DrawingSurface& surface) {
   DrawFrom(1, state, surface);
 }
 
-void ResetSettings(PatternState& state, DrawingSurface& surface) {
-  surface.SetPenWidth(kDefaultPenWidth);
+void SetDefault(PatternState& state) {
+  state.PenWidth = kDefaultPenWidth;
   state.GridCount = kDefaultGridCount;
-}
-
-void SetDefault(PatternState& state, DrawingSurface& surface) {
-  ResetSettings(state, surface);
-  ReDraw(state, surface);
 }

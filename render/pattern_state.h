@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "drawing_surface.h"
+#include "palette_colour.h"
 
 inline constexpr int kPatternCount = 6;
 inline constexpr std::int16_t kMinGridCount = 2;
@@ -12,14 +13,16 @@ inline constexpr std::int16_t kDefaultGridCount = 20;
 inline constexpr std::int16_t kMinPenWidth = 1;
 inline constexpr std::int16_t kMaxPenWidth = 10;
 inline constexpr std::int16_t kDefaultPenWidth = 2;
-inline constexpr std::int16_t kPaletteSize = 16;
 
-// What the picture is made of. The picture is never edited in place: it is rebuilt from this.
+// Everything the picture is made of. The picture is never edited in place: it is rebuilt from
+// this, so two equal states always give the same pixels.
 struct PatternState {
   // Indexed 1..6 like the keys that switch the patterns on; element 0 is unused.
   std::array<bool, kPatternCount + 1> PatternOn{};
   std::int16_t GridCount = kDefaultGridCount;
   std::int16_t ColourIndex = 0;
+  // Width of the grid lines in pixels; the circles are always one pixel wide.
+  std::int16_t PenWidth = kDefaultPenWidth;
 
   bool operator==(const PatternState&) const = default;
 };
@@ -32,8 +35,5 @@ void ReDraw(const PatternState& state, DrawingSurface& surface);
 // that the shortcut in ReDraw is checked against.
 void ReDrawEveryPattern(const PatternState& state, DrawingSurface& surface);
 
-// Pen width 2 and 20 divisions; patterns and colour stay as they are.
-void ResetSettings(PatternState& state, DrawingSurface& surface);
-
-// ResetSettings, then ReDraw.
-void SetDefault(PatternState& state, DrawingSurface& surface);
+// Pen width 2 and 20 divisions; patterns and colour stay as they are. The caller redraws.
+void SetDefault(PatternState& state);

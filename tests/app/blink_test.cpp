@@ -5,37 +5,67 @@
 #include "window_fixture.h"
 
 namespace {
-using BlinkTest = WindowTest;
-
 struct Phase {
   bool visible;
-  bool blink_hidden;
-  std::int16_t blink_count;
-  bool timer_running;
+  bool hidden;
+  std::int16_t reshows;
+  bool running;
 };
 
-TEST_F(BlinkTest, ShownHiddenShownThenGoneForGood) {
+TEST(HintBlink, ShownHiddenShownThenGoneForGood) {
   const Phase expected[] = {
-      {true, false, 1, true},    // start
+      {true, false, 1, true},    // on screen
       {false, true, 1, true},    // 0.8 s
       {true, false, 2, true},    // 1.6 s
       {false, false, 2, false},  // 2.4 s: stopped
       {false, false, 2, false},  // a stray tick changes nothing
   };
+  HintBlink blink;
+  blink.Start();
   for (std::size_t tick = 0; tick < std::size(expected); ++tick) {
-    if (tick > 0) window->OnBlinkTick();
+    if (tick > 0) blink.Tick();
     const Phase& e = expected[tick];
     SCOPED_TRACE(tick);
-    EXPECT_EQ(window->Hint().Visible(), e.visible);
-    EXPECT_EQ(window->BlinkHidden(), e.blink_hidden);
-    EXPECT_EQ(window->BlinkCount(), e.blink_count);
-    EXPECT_EQ(window->BlinkTimer().isActive(), e.timer_running);
+    EXPECT_EQ(blink.HintVisible(), e.visible);
+    EXPECT_EQ(blink.Hidden(), e.hidden);
+    EXPECT_EQ(blink.ReShows(), e.reshows);
+    EXPECT_EQ(blink.Running(), e.running);
   }
+}
+
+TEST(HintBlink, DismissEndsItInEveryPhaseAndItNeverComesBack) {
+  for (int ticks_before = 0; ticks_before < 4; ++ticks_before) {
+    SCOPED_TRACE(ticks_before);
+    HintBlink blink;
+    blink.Start();
+    for (int i = 0; i < ticks_before; ++i) blink.Tick();
+    blink.Dismiss();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FALSE(blink.HintVisible());
+      EXPECT_FALSE(blink.Running());
+      blink.Tick();
+    }
+    blink.Start();  // shown again later (uncovered): still gone
+    EXPECT_FALSE(blink.Running());
+  }
+}
+
+// The window drives the blink with a real timer.
+using BlinkTest = WindowTest;
+
+TEST_F(BlinkTest, WindowTicksStopTheTimerAtTheEnd) {
+  for (int tick = 1; tick <= 3; ++tick) {
+    ASSERT_TRUE(window->BlinkTimer().isActive()) << tick;
+    window->OnBlinkTick();
+  }
+  EXPECT_FALSE(window->BlinkTimer().isActive());
+  EXPECT_FALSE(window->Blink().HintVisible());
 }
 
 TEST_F(BlinkTest, TimerStartsWhenShownWithItsInterval) {
   EXPECT_TRUE(window->BlinkTimer().isActive());
   EXPECT_EQ(window->BlinkTimer().interval(), 800);
+  EXPECT_TRUE(window->Blink().Running());
 }
 
 TEST_F(BlinkTest, ClickDuringEachPhaseRemovesTheHintForGood) {
@@ -44,7 +74,7 @@ TEST_F(BlinkTest, ClickDuringEachPhaseRemovesTheHintForGood) {
     SCOPED_TRACE(ticks_before_click);
     for (int i = 0; i < ticks_before_click; ++i) window->OnBlinkTick();
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_FALSE(window->Hint().Visible());
+    EXPECT_FALSE(window->Blink().HintVisible());
     EXPECT_FALSE(window->BlinkTimer().isActive());
   }
 }
@@ -75,7 +105,8 @@ TEST_F(BlinkTest, HintIsCentredRedOnBlackAndLeavesNoTrace) {
   const QImage gone = window->Picture();
   QImage black(gone.size(), gone.format());
   black.fill(Qt::black);
-  EXPECT_EQ(gone.convertToFormat(QImage::Format_RGB32), black.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(gone.convertToFormat(QImage::Format_RGB32),
+            black.convertToFormat(QImage::Format_RGB32));
   EXPECT_EQ(window->RedrawRequests(), 0) << "hiding the hint is not a redraw";
 }
 }  // namespace

@@ -9,16 +9,15 @@ namespace {
 class ComposedPictureTest : public WindowTest {
  protected:
   void Keys(const char* keys) {
-    for (const char* k = keys; *k; ++k) window->KeyPress(*k);
+    for (const char* k = keys; *k; ++k) window->HandleKey(Typed(*k));
   }
-  void ShiftDigit(int k) { window->KeyDown(static_cast<std::int16_t>('0' + k), 1); }
+  void ShiftDigit(int k) { window->HandleKey(Untyped(static_cast<std::int16_t>('0' + k), 1)); }
 
-  QImage Expected(const PatternState& state, std::int16_t pen = 2) const {
+  QImage Expected(const PatternState& state) const {
     const QSize size = window->screen()->geometry().size();
     QImage image(size, QImage::Format_RGB32);
     RasterSurface surface(size);
     surface.Bind(&image);
-    surface.SetPenWidth(pen);
     ReDrawEveryPattern(state, surface);
     return image;
   }
@@ -60,8 +59,9 @@ TEST_F(ComposedPictureTest, PenAndDensityReachThePicture) {
   EXPECT_EQ(window->Picture(), Expected([] {
               PatternState s = On({2});
               s.GridCount = 22;
+              s.PenWidth = 5;
               return s;
-            }(), 5));
+            }()));
   Keys("d");
   EXPECT_EQ(window->Picture(), Expected(On({2})));
 }

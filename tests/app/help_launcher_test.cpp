@@ -9,8 +9,6 @@
 namespace {
 using HelpLauncherTest = WindowTest;
 
-constexpr std::int16_t kF1 = 112;
-
 QString FailureText(const QString& page) {
   return QStringLiteral(
              "Couldn't start your Internet Browser. In order to get help on Vistrel open the "
@@ -41,7 +39,7 @@ TEST_F(HelpLauncherTest, F1HandsThePageToTheOpenerAsItsOnlyArgument) {
     SCOPED_TRACE(c.name);
     fakes.processes.starts.clear();
     fakes.app.directory = c.directory;
-    window->KeyDown(kF1, 0);
+    window->HandleKey(Untyped(kKeyF1, 0));
     ASSERT_EQ(fakes.processes.starts.size(), 1U);
     EXPECT_EQ(fakes.processes.starts[0].program, QStringLiteral("xdg-open"));
     EXPECT_EQ(fakes.processes.starts[0].arguments, QStringList{c.page});
@@ -55,7 +53,7 @@ TEST_F(HelpLauncherTest, FailureNamesThePathAsBuilt) {
     SCOPED_TRACE(c.name);
     fakes.messages.shown.clear();
     fakes.app.directory = c.directory;
-    window->KeyDown(kF1, 0);
+    window->HandleKey(Untyped(kKeyF1, 0));
     ASSERT_EQ(fakes.messages.shown.size(), 1U);
     EXPECT_EQ(fakes.messages.shown[0].text, FailureText(c.page));
     EXPECT_EQ(fakes.messages.shown[0].caption, QStringLiteral("Vistrel"));
@@ -67,20 +65,38 @@ TEST_F(HelpLauncherTest, F1WithAnyModifierStartsNothing) {
   fakes.processes.succeed = false;  // a start attempt would also show up as a box
   for (const std::int16_t shift : modifiers) {
     SCOPED_TRACE(shift);
-    window->KeyDown(kF1, shift);
+    window->HandleKey(Untyped(kKeyF1, shift));
   }
   EXPECT_TRUE(fakes.processes.starts.empty());
   EXPECT_TRUE(fakes.messages.shown.empty());
 }
 
 TEST_F(HelpLauncherTest, SuccessDismissesTheHintWithoutRedrawing) {
-  ASSERT_TRUE(window->Hint().Visible());
+  ASSERT_TRUE(window->Blink().HintVisible());
   ASSERT_TRUE(window->BlinkTimer().isActive());
-  window->KeyDown(kF1, 0);
+  window->HandleKey(Untyped(kKeyF1, 0));
   EXPECT_EQ(fakes.processes.starts.size(), 1U);
-  EXPECT_FALSE(window->Hint().Visible());
+  EXPECT_FALSE(window->Blink().HintVisible());
   EXPECT_FALSE(window->BlinkTimer().isActive());
   EXPECT_EQ(window->RedrawRequests(), 0);
+}
+
+// An opener that starts but soon fails (xdg-open finding no browser) is a failure too: the same
+// box, once, and nothing else changes.
+TEST_F(HelpLauncherTest, OpenerFailingSoonAfterStartingShowsTheSameBox) {
+  fakes.app.directory = QStringLiteral("/opt/vistrel/");
+  window->HandleKey(Typed('2'));
+  const PatternState state = window->State();
+  window->HandleKey(Untyped(kKeyF1, 0));
+  ASSERT_EQ(fakes.processes.starts.size(), 1U);
+  EXPECT_TRUE(fakes.messages.shown.empty()) << "nothing is known yet";
+
+  fakes.processes.starts[0].failed_soon();
+  ASSERT_EQ(fakes.messages.shown.size(), 1U);
+  EXPECT_EQ(fakes.messages.shown[0].text,
+            FailureText(QStringLiteral("/opt/vistrel//Help/Index.htm")));
+  EXPECT_EQ(fakes.messages.shown[0].caption, QStringLiteral("Vistrel"));
+  EXPECT_EQ(window->State(), state);
 }
 
 struct BlinkSnapshot {
@@ -92,7 +108,8 @@ struct BlinkSnapshot {
 };
 
 BlinkSnapshot Snapshot(const PatternWindow& w) {
-  return {w.Hint().Visible(), w.BlinkHidden(), w.BlinkCount(), w.BlinkTimer().isActive()};
+  return {w.Blink().HintVisible(), w.Blink().Hidden(), w.Blink().ReShows(),
+          w.BlinkTimer().isActive()};
 }
 
 // A failed start ends the key handling before the hint is dismissed: in whichever phase of
@@ -107,7 +124,7 @@ TEST_F(HelpLauncherTest, FailureLeavesTheBlinkRunningToItsEnd) {
     const BlinkSnapshot before = Snapshot(*window);
     const int frames = window->FramesRendered();
 
-    window->KeyDown(kF1, 0);
+    window->HandleKey(Untyped(kKeyF1, 0));
     QCoreApplication::processEvents();
     ASSERT_EQ(fakes.messages.shown.size(), 1U);
     EXPECT_EQ(Snapshot(*window), before);
@@ -119,22 +136,22 @@ TEST_F(HelpLauncherTest, FailureLeavesTheBlinkRunningToItsEnd) {
     for (int tick = ticks_before + 1; tick <= 3; ++tick) {
       EXPECT_TRUE(window->BlinkTimer().isActive()) << "before tick " << tick;
       window->OnBlinkTick();
-      EXPECT_EQ(window->Hint().Visible(), tick == 2) << "after tick " << tick;
+      EXPECT_EQ(window->Blink().HintVisible(), tick == 2) << "after tick " << tick;
     }
     EXPECT_FALSE(window->BlinkTimer().isActive());
   }
 }
 
 TEST_F(HelpLauncherTest, FailureLeavesThePictureAsItWas) {
-  window->KeyPress('1');
-  window->KeyPress('4');
+  window->HandleKey(Typed('1'));
+  window->HandleKey(Typed('4'));
   const QImage before = window->Picture();
   const PatternState state = window->State();
   const int redraws = window->RedrawRequests();
   const int frames = window->FramesRendered();
 
   fakes.processes.succeed = false;
-  window->KeyDown(kF1, 0);
+  window->HandleKey(Untyped(kKeyF1, 0));
   QCoreApplication::processEvents();
 
   EXPECT_EQ(fakes.messages.shown.size(), 1U);

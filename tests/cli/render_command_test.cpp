@@ -170,7 +170,7 @@ TEST_F(RenderCommandTest, UnwritableDirectoryIsRefusedAndLeftEmpty) {
   chmod(QFile::encodeName(Path("locked")).constData(), 0755);
 }
 
-// The issue's own example, end to end: the options reach the picture, and the file is exactly
+// The README's first example, end to end: the options reach the picture, and the file is exactly
 // what the renderer drew (PNG is lossless); an existing file is replaced whole.
 TEST_F(RenderCommandTest, WritesThePictureOfTheGivenOptions) {
   const RenderRun run = RunVistrelRender({"--size", "3840x2160", "--patterns", "1,4", "--pen", "3",
@@ -183,7 +183,8 @@ TEST_F(RenderCommandTest, WritesThePictureOfTheGivenOptions) {
   state.PatternOn[1] = state.PatternOn[4] = true;
   state.GridCount = 7;
   state.ColourIndex = 3;
-  EXPECT_TRUE(SamePixels(QImage(Path("keep.png"), "png"), RenderPicture(3840, 2160, state, 3)));
+  state.PenWidth = 3;
+  EXPECT_TRUE(SamePixels(QImage(Path("keep.png"), "png"), RenderPicture(3840, 2160, state)));
   EXPECT_EQ(Entries(), QStringList{"keep.png"}) << "no temporary file left";
 }
 
@@ -192,7 +193,7 @@ TEST_F(RenderCommandTest, DashWritesThePngToStandardOutput) {
   ASSERT_EQ(run.status, 0) << run.err.data();
   PatternState bars;
   bars.PatternOn[5] = true;
-  EXPECT_TRUE(SamePixels(QImage::fromData(run.out, "png"), RenderPicture(1920, 1080, bars, 2)));
+  EXPECT_TRUE(SamePixels(QImage::fromData(run.out, "png"), RenderPicture(1920, 1080, bars)));
   EXPECT_EQ(Entries(), QStringList{"keep.png"});
 }
 
@@ -201,12 +202,12 @@ TEST_F(RenderCommandTest, AllWritesTheWholeSetAndNothingElse) {
       {"--all", "pictures/small", "--size", "320x180", "--grid", "10", "--pen", "1"}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err.data();
   QStringList expected;
-  for (const NamedPicture& picture : AllPictures(10)) {
+  for (const NamedPicture& picture : AllPictures(10, 1)) {
     const QString name = QString::fromStdString(picture.file_name);
     expected << name;
     SCOPED_TRACE(picture.file_name);
     EXPECT_TRUE(SamePixels(QImage(Path("pictures/small/" + name), "png"),
-                           RenderPicture(320, 180, picture.state, 1)));
+                           RenderPicture(320, 180, picture.state)));
   }
   expected.sort();
   EXPECT_EQ(QDir(Path("pictures/small")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
@@ -252,7 +253,7 @@ TEST_F(RenderCommandTest, PipeIsWrittenInPlaceNotReplaced) {
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
   PatternState grid;
   grid.PatternOn[1] = true;
-  EXPECT_TRUE(SamePixels(QImage::fromData(received, "png"), RenderPicture(64, 48, grid, 2)));
+  EXPECT_TRUE(SamePixels(QImage::fromData(received, "png"), RenderPicture(64, 48, grid)));
 }
 
 TEST_F(RenderCommandTest, HelpAndVersion) {

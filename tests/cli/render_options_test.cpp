@@ -20,7 +20,8 @@ PatternState With(std::initializer_list<int> patterns, std::int16_t grid = 20,
 
 RenderOptions Expect(Action action, std::string output, int width = 1920, int height = 1080,
                      PatternState state = {}, std::int16_t pen = 2) {
-  return RenderOptions{action, width, height, state, pen, std::move(output)};
+  state.PenWidth = pen;
+  return RenderOptions{action, width, height, state, std::move(output)};
 }
 
 struct GoodCase {
@@ -82,7 +83,7 @@ TEST(RenderOptionsTest, ErrorsAreOneLineAndNameTheCulprit) {
 }
 
 TEST(RenderOptionsTest, AllSetHasEveryPatternAloneEveryColourAndDistinctNames) {
-  const std::vector<NamedPicture> pictures = AllPictures(12);
+  const std::vector<NamedPicture> pictures = AllPictures(12, 2);
   std::set<std::string> names;
   std::set<int> alone;
   std::set<int> colours;

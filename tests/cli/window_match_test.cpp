@@ -28,16 +28,16 @@ class WindowMatchTest : public WindowTest, public ::testing::WithParamInterface<
       if (*p == '6') {
         colour_screen = true;
       } else if (*p != ',') {
-        window->KeyPress(static_cast<std::int16_t>(*p));
+        window->HandleKey(Typed(static_cast<std::int16_t>(*p)));
       }
     }
     // "6" advances the colour before showing it: entry 0 comes round after sixteen presses.
     const int presses = c.colour == 0 ? kPaletteSize : c.colour;
-    for (int i = 0; colour_screen && i < presses; ++i) window->KeyPress('6');
-    for (int pen = kDefaultPenWidth; pen < c.pen; ++pen) window->KeyPress('+');
-    for (int pen = kDefaultPenWidth; pen > c.pen; --pen) window->KeyPress('-');
-    for (int grid = kDefaultGridCount; grid < c.grid; ++grid) window->KeyPress(']');
-    for (int grid = kDefaultGridCount; grid > c.grid; --grid) window->KeyPress('[');
+    for (int i = 0; colour_screen && i < presses; ++i) window->HandleKey(Typed('6'));
+    for (int pen = kDefaultPenWidth; pen < c.pen; ++pen) window->HandleKey(Typed('+'));
+    for (int pen = kDefaultPenWidth; pen > c.pen; --pen) window->HandleKey(Typed('-'));
+    for (int grid = kDefaultGridCount; grid < c.grid; ++grid) window->HandleKey(Typed(']'));
+    for (int grid = kDefaultGridCount; grid > c.grid; --grid) window->HandleKey(Typed('['));
     window->Click();  // no key at all for the black picture: the hint must go all the same
   }
 };
@@ -45,7 +45,7 @@ class WindowMatchTest : public WindowTest, public ::testing::WithParamInterface<
 TEST_P(WindowMatchTest, PngEqualsTheWindowPixelForPixel) {
   const Case& c = GetParam();
   PressKeysFor(c);
-  ASSERT_EQ(window->PenWidth(), c.pen);
+  ASSERT_EQ(window->State().PenWidth, c.pen);
   ASSERT_EQ(window->State().GridCount, c.grid);
   const QImage shown = window->Picture();
   ASSERT_EQ(shown.size(), QSize(1920, 1080))

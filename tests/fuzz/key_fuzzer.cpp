@@ -17,8 +17,8 @@
 #include "fake_services.h"
 #include "key_translation.h"
 #include "pattern_state.h"
-#include "raster_surface.h"
 #include "pattern_window.h"
+#include "raster_surface.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ QKeyEvent MakeKey(Bytes& in) {
 
 void CheckRanges(const PatternWindow& window) {
   const PatternState& s = window.State();
-  if (window.PenWidth() < kMinPenWidth || window.PenWidth() > kMaxPenWidth) {
+  if (s.PenWidth < kMinPenWidth || s.PenWidth > kMaxPenWidth) {
     Finding("pen width out of range");
   }
   if (s.GridCount < kMinGridCount || s.GridCount > kMaxGridCount) Finding("grid out of range");
@@ -107,9 +107,8 @@ void CheckPicture(PatternWindow& window) {
   QImage expected(size, QImage::Format_RGB32);
   RasterSurface surface(size);
   surface.Bind(&expected);
-  surface.SetPenWidth(window.PenWidth());
   ReDrawEveryPattern(window.State(), surface);
-  const bool hint = window.Hint().Visible();
+  const bool hint = window.Blink().HintVisible();
   const QRect strip = window.Hint().DeviceRect(window.screen()->devicePixelRatio());
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
@@ -155,11 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QCoreApplication::sendEvent(&window, &press);
         break;
       }
-      case 3: {  // a key through the X or Wayland translation, handed to the two handlers
+      case 3: {  // a key through the X or Wayland translation
         const QKeyEvent event = MakeKey(in);
-        const KeyStroke stroke = TranslateKey(event, true);
-        window.KeyDown(stroke.KeyCode, stroke.Modifiers);
-        if (stroke.Character && fakes.app.ended == 0) window.KeyPress(*stroke.Character);
+        window.HandleKey(TranslateKey(event, true));
         break;
       }
       case 4: {  // a click anywhere, or just outside

@@ -72,18 +72,22 @@ struct PenCase {
 };
 
 const PenCase kPenCases[] = {
-    {1, 40, Range(40, 40)},     {2, 40, Range(39, 40)},  {10, 40, Range(35, 44)},
-    {1, 40.6F, Range(40, 40)},  {3, 0, Range(0, 1)},     {2, 0, Range(0, 0)},
+    {1, 40, Range(40, 40)},
+    {2, 40, Range(39, 40)},
+    {10, 40, Range(35, 44)},
+    {1, 40.6F, Range(40, 40)},
+    {3, 0, Range(0, 1)},
+    {2, 0, Range(0, 0)},
     // On the far edge a line keeps its last row on screen.
-    {1, kH, Range(kH - 1, kH - 1)}, {2, kH, Range(kH - 1, kH - 1)},
+    {1, kH, Range(kH - 1, kH - 1)},
+    {2, kH, Range(kH - 1, kH - 1)},
 };
 
 TEST_F(RasterTest, HorizontalLinesCoverPenWidthRowsAcrossTheWholeWidth) {
   for (const PenCase& c : kPenCases) {
     SCOPED_TRACE(::testing::Message() << "pen " << c.pen << " at " << c.at_px);
     surface.ClearImage();
-    surface.SetPenWidth(c.pen);
-    surface.DrawLine(0, c.at_px * kT, kW * kT, c.at_px * kT, kWhite);
+    surface.DrawLine(0, c.at_px * kT, kW * kT, c.at_px * kT, kWhite, c.pen);
     EXPECT_EQ(RowsLitInColumn(0), c.lit);
     EXPECT_EQ(RowsLitInColumn(kW - 1), c.lit);
     EXPECT_EQ(Lit(), static_cast<int>(c.lit.size()) * kW);
@@ -95,15 +99,13 @@ TEST_F(RasterTest, VerticalLinesCoverPenWidthColumnsDownTheWholeHeight) {
     if (c.at_px == kH) continue;  // that case is about the bottom edge
     SCOPED_TRACE(::testing::Message() << "pen " << c.pen << " at " << c.at_px);
     surface.ClearImage();
-    surface.SetPenWidth(c.pen);
-    surface.DrawLine(c.at_px * kT, 0, c.at_px * kT, kH * kT, kWhite);
+    surface.DrawLine(c.at_px * kT, 0, c.at_px * kT, kH * kT, kWhite, c.pen);
     EXPECT_EQ(ColumnsLitInRow(0), c.lit);
     EXPECT_EQ(ColumnsLitInRow(kH - 1), c.lit);
     EXPECT_EQ(Lit(), static_cast<int>(c.lit.size()) * kH);
   }
   surface.ClearImage();
-  surface.SetPenWidth(1);
-  surface.DrawLine(kW * kT, 0, kW * kT, kH * kT, kWhite);
+  surface.DrawLine(kW * kT, 0, kW * kT, kH * kT, kWhite, 1);
   EXPECT_EQ(ColumnsLitInRow(5), Range(kW - 1, kW - 1)) << "right edge stays visible";
 }
 
@@ -134,10 +136,9 @@ TEST_F(RasterTest, CircleAtPenOneIsAOnePixelRingAroundTheCentre) {
   for (const std::int16_t pen : {1, 3}) {
     SCOPED_TRACE(pen);
     surface.ClearImage();
-    surface.SetPenWidth(pen);
     const double cx = 50, cy = 40, r = 25;
     surface.DrawCircle(static_cast<float>(cx * kT), static_cast<float>(cy * kT),
-                       static_cast<float>(r * kT), kWhite);
+                       static_cast<float>(r * kT), kWhite, pen);
     int lit = 0;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
@@ -153,21 +154,19 @@ TEST_F(RasterTest, CircleAtPenOneIsAOnePixelRingAroundTheCentre) {
 }
 
 TEST_F(RasterTest, DrawingPartlyOutsideIsClippedNotACrash) {
-  surface.SetPenWidth(10);
-  surface.DrawLine(-500 * kT, 5 * kT, 500 * kT, 5 * kT, kWhite);
-  surface.DrawLine(-1e9F, -1e9F, 1e9F, 1e9F, kWhite);
+  surface.DrawLine(-500 * kT, 5 * kT, 500 * kT, 5 * kT, kWhite, 10);
+  surface.DrawLine(-1e9F, -1e9F, 1e9F, 1e9F, kWhite, 10);
   surface.FillBox(-1e6F, -1e6F, 5 * kT, 5 * kT, kWhite);
   surface.FillBox(200 * kT, 200 * kT, 300 * kT, 300 * kT, kWhite);
-  surface.DrawCircle(0, 0, 1e6F, kWhite);
-  surface.DrawCircle(-50 * kT, 40 * kT, 60 * kT, kWhite);
+  surface.DrawCircle(0, 0, 1e6F, kWhite, 10);
+  surface.DrawCircle(-50 * kT, 40 * kT, 60 * kT, kWhite, 10);
   EXPECT_GT(Lit(), 0);
   EXPECT_EQ(image.size(), QSize(kW, kH));
 }
 
 TEST_F(RasterTest, SlantedPenOfOneIsOneDevicePixelWhateverTheImageRatio) {
   image.setDevicePixelRatio(2.0);
-  surface.SetPenWidth(1);
-  surface.DrawLine(0, 0, 60 * kT, 60 * kT, kWhite);
+  surface.DrawLine(0, 0, 60 * kT, 60 * kT, kWhite, 1);
   for (int y = 5; y < 55; ++y) {
     EXPECT_EQ(ColumnsLitInRow(y).size(), 1U) << y;
   }
@@ -177,9 +176,9 @@ TEST_F(RasterTest, SlantedPenOfOneIsOneDevicePixelWhateverTheImageRatio) {
 TEST_F(RasterTest, UnboundSurfaceDrawsNothingAndReportsNoWindow) {
   RasterSurface unbound(QSize(10, 10));
   unbound.ClearImage();
-  unbound.DrawLine(0, 0, 150, 150, kWhite);
+  unbound.DrawLine(0, 0, 150, 150, kWhite, 2);
   unbound.FillBox(0, 0, 150, 150, kWhite);
-  unbound.DrawCircle(75, 75, 30, kWhite);
+  unbound.DrawCircle(75, 75, 30, kWhite, 1);
   EXPECT_EQ(unbound.WindowWidth(), 0);
   EXPECT_EQ(unbound.ScreenWidth(), 150);
 }

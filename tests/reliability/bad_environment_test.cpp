@@ -64,14 +64,14 @@ TEST_F(MissingHelpFolder, F1StillHandsThePathToTheOpenerAndNothingElseHappens) {
   fakes.app.directory = dir.path();
   const PatternState before = window->State();
 
-  window->KeyDown(112, 0);
+  window->HandleKey(Untyped(kKeyF1, 0));
 
   ASSERT_EQ(fakes.processes.starts.size(), 1U);
   EXPECT_EQ(fakes.processes.starts[0].arguments, QStringList{dir.path() + "/Help/Index.htm"});
   EXPECT_TRUE(fakes.messages.shown.empty());
   EXPECT_TRUE(window->State() == before);
   EXPECT_EQ(window->RedrawRequests(), 0);
-  EXPECT_FALSE(window->Hint().Visible()) << "a started opener dismisses the hint";
+  EXPECT_FALSE(window->Blink().HintVisible()) << "a started opener dismisses the hint";
   EXPECT_EQ(fakes.app.ended, 0);
 }
 

@@ -14,7 +14,6 @@ inline QImage ExpectedPicture(const PatternModel& model, QSize device_pixels) {
   QImage image(device_pixels, QImage::Format_RGB32);
   RasterSurface surface(device_pixels);
   surface.Bind(&image);
-  surface.SetPenWidth(static_cast<std::int16_t>(model.pen));
   ReDrawEveryPattern(model.State(), surface);
   surface.Bind(nullptr);
   return image;

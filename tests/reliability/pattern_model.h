@@ -3,11 +3,14 @@
 // What the program must be doing after a run of events, written from the key table and the blink
 // rules alone, so that tests judge the program against it rather than against itself.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "key_commands.h"
 #include "pattern_state.h"
 
 namespace reliability {
@@ -44,7 +47,7 @@ struct PatternModel {
     }
   }
   void KeyDown(int code, int shift, bool opener_starts) {
-    if (code == 112 && shift == 0) {
+    if (code == kKeyF1 && shift == 0) {
       ++help_starts;
       if (!opener_starts) {
         ++boxes;
@@ -89,12 +92,22 @@ struct PatternModel {
     }
   }
 
+  // One key press: its key-down part, then the character it typed. A press asks for at most
+  // one new picture, however many settings it changed.
+  void Press(int code, int shift, std::optional<int> ch, bool opener_starts) {
+    const int before = redraws;
+    KeyDown(code, shift, opener_starts);
+    if (ch) KeyPress(*ch);
+    redraws = std::min(redraws, before + 1);
+  }
+
   // The same state in the program's own record, for drawing the expected picture.
   PatternState State() const {
     PatternState s;
     for (std::size_t k = 1; k <= 6; ++k) s.PatternOn[k] = on[k];
     s.GridCount = static_cast<std::int16_t>(grid);
     s.ColourIndex = static_cast<std::int16_t>(colour);
+    s.PenWidth = static_cast<std::int16_t>(pen);
     return s;
   }
   std::string Describe() const {

@@ -95,10 +95,10 @@ Catalogue MakeCatalogue() {
   c.Add({"D", Qt::Key_D, Qt::ShiftModifier, "D", 68, 1, 'D'}, 1);
   c.Add({"kp_5", Qt::Key_5, Qt::KeypadModifier, "5", 101, 0, '5'}, 0.5);
   // F1 with every modifier state; only the bare key asks for help.
-  c.Add({"F1", Qt::Key_F1, Qt::NoModifier, QString(), 112, 0, std::nullopt}, 3);
-  c.Add({"shift+F1", Qt::Key_F1, Qt::ShiftModifier, QString(), 112, 1, std::nullopt}, 1);
-  c.Add({"ctrl+F1", Qt::Key_F1, Qt::ControlModifier, QString(), 112, 2, std::nullopt}, 0.5);
-  c.Add({"alt+F1", Qt::Key_F1, Qt::AltModifier, QString(), 112, 4, std::nullopt}, 0.5);
+  c.Add({"F1", Qt::Key_F1, Qt::NoModifier, QString(), kKeyF1, 0, std::nullopt}, 3);
+  c.Add({"shift+F1", Qt::Key_F1, Qt::ShiftModifier, QString(), kKeyF1, 1, std::nullopt}, 1);
+  c.Add({"ctrl+F1", Qt::Key_F1, Qt::ControlModifier, QString(), kKeyF1, 2, std::nullopt}, 0.5);
+  c.Add({"alt+F1", Qt::Key_F1, Qt::AltModifier, QString(), kKeyF1, 4, std::nullopt}, 0.5);
   // Keys without a command.
   for (char l = 'a'; l <= 'z'; ++l) {
     if (l == 'd' || l == 'q') continue;
@@ -212,9 +212,10 @@ class RandomRun {
     const PatternState& s = window_->State();
     out << "on=";
     for (std::size_t k = 1; k <= 6; ++k) out << (s.PatternOn[k] ? char('0' + k) : '-');
-    out << " grid=" << s.GridCount << " colour=" << s.ColourIndex << " pen=" << window_->PenWidth()
-        << " hint=" << window_->Hint().Visible() << " timer=" << window_->BlinkTimer().isActive()
-        << " blink=" << window_->BlinkHidden() << "/" << window_->BlinkCount();
+    out << " grid=" << s.GridCount << " colour=" << s.ColourIndex << " pen=" << s.PenWidth
+        << " hint=" << window_->Blink().HintVisible()
+        << " timer=" << window_->BlinkTimer().isActive() << " blink=" << window_->Blink().Hidden()
+        << "/" << window_->Blink().ReShows();
     return out.str();
   }
 
@@ -244,8 +245,7 @@ class RandomRun {
     QCoreApplication::sendEvent(window_.get(), &press);
     QKeyEvent release(QEvent::KeyRelease, s.key, s.mods, s.text);
     QCoreApplication::sendEvent(window_.get(), &release);
-    model_.KeyDown(s.code, s.shift, opener_starts);
-    if (s.ch) model_.KeyPress(*s.ch);
+    model_.Press(s.code, s.shift, s.ch, opener_starts);
   }
 
   void Click() {
@@ -263,7 +263,7 @@ class RandomRun {
 
   std::string CheckState() const {
     const PatternState& s = window_->State();
-    const int pen = window_->PenWidth();
+    const int pen = s.PenWidth;
     if (pen < 1 || pen > 10) return Fail("PenWidth " + std::to_string(pen) + " out of 1..10");
     if (s.GridCount < 2 || s.GridCount > 60) {
       return Fail("GridCount " + std::to_string(s.GridCount) + " out of 2..60");
@@ -272,10 +272,10 @@ class RandomRun {
       return Fail("ColourIndex " + std::to_string(s.ColourIndex) + " out of 0..15");
     }
     if (!(s == model_.State()) || pen != model_.pen) return Fail("the state differs");
-    if (window_->Hint().Visible() != model_.hint) return Fail("hint visibility differs");
+    if (window_->Blink().HintVisible() != model_.hint) return Fail("hint visibility differs");
     if (window_->BlinkTimer().isActive() != model_.timer) return Fail("blink timer differs");
-    if (window_->BlinkHidden() != model_.blink_hidden ||
-        window_->BlinkCount() != model_.blink_count) {
+    if (window_->Blink().Hidden() != model_.blink_hidden ||
+        window_->Blink().ReShows() != model_.blink_count) {
       return Fail("blink state differs");
     }
     if (static_cast<int>(fakes_->messages.shown.size()) != model_.boxes) {

@@ -7,9 +7,9 @@
 namespace {
 struct CircleCase {
   int width_px, height_px;
-  float cx, cy;          // twips
-  float large_step;      // radius step of the large set
-  float quarter_step;    // radius step of the quarter sets
+  float cx, cy;        // twips
+  float large_step;    // radius step of the large set
+  float quarter_step;  // radius step of the quarter sets
 };
 
 const CircleCase kCases[] = {
@@ -24,10 +24,10 @@ TEST_P(CircleTest, FiftyAboutTheCentreThenThirtyAboutEachQuarter) {
   const CircleCase& c = GetParam();
   RecordingSurface surface(static_cast<float>(c.width_px * 15),
                            static_cast<float>(c.height_px * 15));
-  surface.SetPenWidth(7);
-  DrawCircles(PatternState{}, surface, kWhite);
+  PatternState thick;
+  thick.PenWidth = 7;
+  DrawCircles(thick, surface, kWhite);
 
-  EXPECT_EQ(surface.PenWidth(), 7) << "the user's pen comes back";
   const auto circles = surface.Only<Circle>();
   ASSERT_EQ(circles.size(), 50U + 4 * 30U);
   EXPECT_EQ(surface.calls.size(), circles.size()) << "circles only";
@@ -60,28 +60,4 @@ TEST_P(CircleTest, FiftyAboutTheCentreThenThirtyAboutEachQuarter) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, CircleTest, ::testing::ValuesIn(kCases));
 
-// A surface that fails mid-pattern must not leave the pen at one pixel.
-class ThrowingSurface final : public DrawingSurface {
- public:
-  void ClearImage() override {}
-  void DrawLine(float, float, float, float, Colour) override {}
-  void FillBox(float, float, float, float, Colour) override {}
-  void DrawCircle(float, float, float, Colour) override {
-    if (++circles == 3) throw std::runtime_error("out of memory");
-  }
-  std::int16_t PenWidth() const override { return pen; }
-  void SetPenWidth(std::int16_t w) override { pen = w; }
-  float WindowWidth() const override { return 1500; }
-  float WindowHeight() const override { return 1500; }
-  float ScreenWidth() const override { return 1500; }
-  float ScreenHeight() const override { return 1500; }
-  int circles = 0;
-  std::int16_t pen = 5;
-};
-
-TEST(DrawCircles, RestoresThePenEvenWhenDrawingFails) {
-  ThrowingSurface surface;
-  EXPECT_THROW(DrawCircles(PatternState{}, surface, kWhite), std::runtime_error);
-  EXPECT_EQ(surface.pen, 5);
-}
 }  // namespace

@@ -14,8 +14,12 @@ struct GridCase {
 
 // 15 twips per pixel: 1920x1080 is 28800x16200 twips, 1024x768 is 15360x11520.
 const GridCase kGridCases[] = {
-    {1024, 768, 2, 5760, 7680},    {1024, 768, 20, 576, 768},       {1024, 768, 60, 192, 256},
-    {1920, 1080, 2, 8100, 14400},  {1920, 1080, 20, 810, 1440},     {1920, 1080, 60, 270, 480},
+    {1024, 768, 2, 5760, 7680},
+    {1024, 768, 20, 576, 768},
+    {1024, 768, 60, 192, 256},
+    {1920, 1080, 2, 8100, 14400},
+    {1920, 1080, 20, 810, 1440},
+    {1920, 1080, 60, 270, 480},
     {1366, 768, 7, 11520.0F / 7, 20490.0 / 7},
 };
 
@@ -61,7 +65,7 @@ TEST_P(GridTest, ColumnsAreBordersThenEveryNthOfTheWindowWidth) {
 }
 
 TEST_P(GridTest, FullGridIsRowsThenColumnsWithThePensWidth) {
-  surface.SetPenWidth(7);
+  state.PenWidth = 7;
   DrawGrid(state, surface, 0x123456);
   const auto lines = surface.Only<Line>();
   const auto n = static_cast<std::size_t>(GetParam().n);

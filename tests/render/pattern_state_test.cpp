@@ -58,14 +58,12 @@ TEST(SetDefault, ResetsPenAndGridButLeavesPatternsAndColour) {
   state.PatternOn[6] = true;
   state.GridCount = 47;
   state.ColourIndex = 9;
-  RecordingSurface surface(kScreenW, kScreenH);
-  surface.SetPenWidth(7);
-  SetDefault(state, surface);
-  EXPECT_EQ(surface.PenWidth(), 2);
+  state.PenWidth = 7;
+  SetDefault(state);
+  EXPECT_EQ(state.PenWidth, 2);
   EXPECT_EQ(state.GridCount, 20);
   EXPECT_TRUE(state.PatternOn[1]);
   EXPECT_TRUE(state.PatternOn[6]);
   EXPECT_EQ(state.ColourIndex, 9);
-  EXPECT_FALSE(surface.calls.empty()) << "SetDefault redraws";
 }
 }  // namespace

@@ -37,12 +37,10 @@ const Settings kSettings[] = {{1, 2, 0}, {2, 20, 9}, {7, 37, 15}, {10, 60, 4}};
 // Pixels left over from an earlier picture: anything the shortcut forgets to paint shows.
 constexpr QRgb kStale = 0xFF123456;
 
-void Draw(const Geometry& g, const Settings& s, const PatternState& state, bool shortcut,
-          QImage& image) {
+void Draw(const Geometry& g, const PatternState& state, bool shortcut, QImage& image) {
   image.fill(kStale);
   RasterSurface surface(g.screen);
   surface.Bind(&image);
-  surface.SetPenWidth(s.pen);
   if (shortcut) {
     ReDraw(state, surface);
   } else {
@@ -78,8 +76,9 @@ TEST_P(RedrawShortcutTest, SameAsDrawingEveryPattern) {
       }
       state.GridCount = s.grid;
       state.ColourIndex = s.colour;
-      Draw(g, s, state, false, want);
-      Draw(g, s, state, true, got);
+      state.PenWidth = s.pen;
+      Draw(g, state, false, want);
+      Draw(g, state, true, got);
       if (got != want) {
         ADD_FAILURE() << "patterns mask " << mask << " (bit k-1 = pattern k), pen " << s.pen
                       << ", grid " << s.grid << ", colour " << s.colour << ": "

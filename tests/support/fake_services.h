@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "app_info.h"
@@ -9,16 +10,18 @@
 #include "process_starter.h"
 
 struct FakeProcessStarter final : ProcessStarter {
-  struct Start {
+  struct Started {
     QString program;
     QStringList arguments;
+    std::function<void()> failed_soon;  // call it to play an opener that fails after starting
   };
-  bool StartDetached(const QString& program, const QStringList& arguments) override {
-    starts.push_back({program, arguments});
+  bool Start(const QString& program, const QStringList& arguments,
+             std::function<void()> failed_soon) override {
+    starts.push_back({program, arguments, std::move(failed_soon)});
     return succeed;
   }
   bool succeed = true;
-  std::vector<Start> starts;
+  std::vector<Started> starts;
 };
 
 struct FakeMessageBox final : MessageBox {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <variant>
 #include <vector>
 
@@ -13,7 +12,7 @@ struct Clear {
 struct Line {
   float x1, y1, x2, y2;
   Colour colour;
-  std::int16_t pen;
+  int pen;
   bool operator==(const Line&) const = default;
 };
 struct Box {
@@ -24,7 +23,7 @@ struct Box {
 struct Circle {
   float x, y, radius;
   Colour colour;
-  std::int16_t pen;
+  int pen;
   bool operator==(const Circle&) const = default;
 };
 using DrawCall = std::variant<Clear, Line, Box, Circle>;
@@ -34,22 +33,19 @@ class RecordingSurface final : public DrawingSurface {
   // Sizes in twips; the window defaults to the whole screen.
   RecordingSurface(float screen_width, float screen_height)
       : RecordingSurface(screen_width, screen_height, screen_width, screen_height) {}
-  RecordingSurface(float screen_width, float screen_height, float window_width,
-                   float window_height)
+  RecordingSurface(float screen_width, float screen_height, float window_width, float window_height)
       : sw_(screen_width), sh_(screen_height), ww_(window_width), wh_(window_height) {}
 
   void ClearImage() override { calls.emplace_back(Clear{}); }
-  void DrawLine(float x1, float y1, float x2, float y2, Colour c) override {
-    calls.emplace_back(Line{x1, y1, x2, y2, c, pen_});
+  void DrawLine(float x1, float y1, float x2, float y2, Colour c, int width) override {
+    calls.emplace_back(Line{x1, y1, x2, y2, c, width});
   }
   void FillBox(float x1, float y1, float x2, float y2, Colour c) override {
     calls.emplace_back(Box{x1, y1, x2, y2, c});
   }
-  void DrawCircle(float x, float y, float r, Colour c) override {
-    calls.emplace_back(Circle{x, y, r, c, pen_});
+  void DrawCircle(float x, float y, float r, Colour c, int width) override {
+    calls.emplace_back(Circle{x, y, r, c, width});
   }
-  std::int16_t PenWidth() const override { return pen_; }
-  void SetPenWidth(std::int16_t w) override { pen_ = w; }
   float WindowWidth() const override { return ww_; }
   float WindowHeight() const override { return wh_; }
   float ScreenWidth() const override { return sw_; }
@@ -68,5 +64,4 @@ class RecordingSurface final : public DrawingSurface {
 
  private:
   float sw_, sh_, ww_, wh_;
-  std::int16_t pen_ = 2;
 };

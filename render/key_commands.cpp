@@ -1,0 +1,73 @@
+#include "key_commands.h"
+
+namespace {
+std::int16_t Step(std::int16_t value, int by, std::int16_t min, std::int16_t max) {
+  if (by > 0) return value >= max ? min : static_cast<std::int16_t>(value + 1);
+  return value <= min ? max : static_cast<std::int16_t>(value - 1);
+}
+
+bool& On(PatternState& state, int pattern) {
+  return state.PatternOn.at(static_cast<std::size_t>(pattern));
+}
+
+void ApplyKeyDown(PatternState& state, const KeyStroke& stroke, KeyEffects& effects) {
+  if (stroke.KeyCode == kKeyF1 && stroke.Modifiers == 0) effects.StartHelp = true;
+  // Exactly Shift: Ctrl+Shift and Alt+Shift are left to other programs.
+  if (stroke.Modifiers == kShiftMask && stroke.KeyCode >= kKeyDigit1 &&
+      stroke.KeyCode <= kKeyDigit6) {
+    On(state, stroke.KeyCode - kKeyDigit1 + 1) = false;
+    effects.Redraw = true;
+  }
+}
+
+void ApplyCharacter(PatternState& state, std::int16_t character, KeyEffects& effects) {
+  switch (character) {
+    case 'q':
+    case 'Q':
+      effects.Quit = true;
+      effects.Redraw = false;  // nothing more is drawn
+      return;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+      if (bool& on = On(state, character - '0'); !on) {
+        on = true;
+        effects.Redraw = true;
+      }
+      return;
+    case '6':
+      // The colour advances before it is shown, so the first press shows entry 1.
+      state.ColourIndex = Step(state.ColourIndex, +1, 0, kPaletteSize - 1);
+      On(state, 6) = true;
+      effects.Redraw = true;
+      return;
+    case '+':
+    case '-':
+      state.PenWidth = Step(state.PenWidth, character == '+' ? +1 : -1, kMinPenWidth, kMaxPenWidth);
+      effects.Redraw = true;
+      return;
+    case ']':
+    case '[':
+      state.GridCount =
+          Step(state.GridCount, character == ']' ? +1 : -1, kMinGridCount, kMaxGridCount);
+      effects.Redraw = true;
+      return;
+    case 'd':
+    case 'D':
+      SetDefault(state);
+      effects.Redraw = true;
+      return;
+    default:
+      return;
+  }
+}
+}  // namespace
+
+KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke) {
+  KeyEffects effects;
+  ApplyKeyDown(state, stroke, effects);
+  if (stroke.Character) ApplyCharacter(state, *stroke.Character, effects);
+  return effects;
+}

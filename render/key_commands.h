@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pattern_state.h"
+
+// Key codes of the keys with a command of their own; the digit row is recognised by its physical
+// keys, so that Shift+digit is the same key whatever the Shift level types.
+inline constexpr std::int16_t kKeyF1 = 112;
+inline constexpr std::int16_t kKeyDigit1 = 49;
+inline constexpr std::int16_t kKeyDigit6 = 54;
+
+// Modifier bits of KeyStroke::Modifiers.
+inline constexpr std::int16_t kShiftMask = 1;
+inline constexpr std::int16_t kCtrlMask = 2;
+inline constexpr std::int16_t kAltMask = 4;
+
+// One key press, as the toolkit-free commands see it: the physical key with the modifiers held,
+// and the character it typed, if any.
+struct KeyStroke {
+  std::int16_t KeyCode = 0;
+  std::int16_t Modifiers = 0;
+  std::optional<std::int16_t> Character;
+};
+
+// What the window must do after a key; the state has already changed.
+struct KeyEffects {
+  bool Redraw = false;
+  bool StartHelp = false;
+  bool Quit = false;
+
+  bool operator==(const KeyEffects&) const = default;
+};
+
+// Applies one key press to the state: the key-down part (Shift+digit switches a pattern off, F1
+// asks for help) and then the character it typed. Every key also dismisses the start-up hint,
+// which is the window's business.
+KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke);
