@@ -252,11 +252,38 @@ class Screen {
   Window root_;
 };
 
+constexpr const char* kMarkerName = "VISTREL_PROBE_RUN";
+std::string MarkerValue() { return std::to_string(getpid()); }
+
+// Processes still running whose environment holds this probe's marker: whatever the program
+// started and left behind (a session bus daemon, say), however it detached.
+int ProcessesLeftBehind() {
+  const std::string entry = std::string(kMarkerName) + "=" + MarkerValue();
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (const dirent* d = readdir(proc)) {
+    if (std::atoi(d->d_name) <= 0) continue;
+    std::ifstream in(std::string("/proc/") + d->d_name + "/environ", std::ios::binary);
+    std::string var;
+    while (std::getline(in, var, '\0')) {
+      if (var == entry) {
+        ++count;
+        break;
+      }
+    }
+  }
+  closedir(proc);
+  return count;
+}
+
 pid_t Spawn(const std::string& program, const std::string& display) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Inherited by anything the program starts, so that what it leaves behind can be found.
+    setenv(kMarkerName, MarkerValue().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     Redirect(STDOUT_FILENO, "/dev/null");
     Redirect(STDERR_FILENO, "/dev/null");
@@ -454,6 +481,8 @@ int Run(const Options& o) {
 
     screen.Tap(XK_q);
     EndProcess(pid, std::chrono::seconds(5));
+    std::this_thread::sleep_for(milliseconds(500));
+    const int left_behind = ProcessesLeftBehind();
 
     Samples("exec to first frame ms", starts);
     Samples("exec to the hint ms", hints);
@@ -475,6 +504,7 @@ int Run(const Options& o) {
     row("wake-ups in " + idle + ", hint timed out", std::to_string(after_hint.switches), "0");
     row("CPU in " + idle + " after the keys (ms)", Fmt(after_keys.cpu_ms, 0), "0");
     row("wake-ups in " + idle + " after the keys", std::to_string(after_keys.switches), "0");
+    row("processes left running after q", std::to_string(left_behind), "0");
   }
   if (o.presses == 0) {
     Samples("exec to first frame ms", starts);
