@@ -1,6 +1,9 @@
 #include "key_translation.h"
 
+#include <xkbcommon/xkbcommon.h>
+
 #include <QKeyEvent>
+#include <memory>
 
 namespace {
 // X keycodes (evdev + 8) of the main row's 1 to 6 keys.
@@ -10,13 +13,20 @@ constexpr quint32 kNativeDigit6 = 15;
 // Without scan codes, Shift+digit arrives as the US layout's shifted symbol.
 std::int16_t DigitFromKey(int key) {
   switch (key) {
-    case Qt::Key_Exclam: return kKeyDigit1;
-    case Qt::Key_At: return kKeyDigit1 + 1;
-    case Qt::Key_NumberSign: return kKeyDigit1 + 2;
-    case Qt::Key_Dollar: return kKeyDigit1 + 3;
-    case Qt::Key_Percent: return kKeyDigit1 + 4;
-    case Qt::Key_AsciiCircum: return kKeyDigit1 + 5;
-    default: break;
+    case Qt::Key_Exclam:
+      return kKeyDigit1;
+    case Qt::Key_At:
+      return kKeyDigit1 + 1;
+    case Qt::Key_NumberSign:
+      return kKeyDigit1 + 2;
+    case Qt::Key_Dollar:
+      return kKeyDigit1 + 3;
+    case Qt::Key_Percent:
+      return kKeyDigit1 + 4;
+    case Qt::Key_AsciiCircum:
+      return kKeyDigit1 + 5;
+    default:
+      break;
   }
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::int16_t>(key);
   return 0;
@@ -42,10 +52,57 @@ std::int16_t KeyCodeOf(const QKeyEvent& event, bool native_keys) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::int16_t>(key);
   return 0;
 }
+
+constexpr char16_t kLastLatin1 = 0xFF;
+
+// The US keymap, compiled from the system's keyboard data on first use (a few milliseconds),
+// then kept for the run; null when that data is missing.
+struct UsKeymap {
+  UsKeymap() {
+    // Only the names given here count, not XKB_DEFAULT_LAYOUT and its kind.
+    context.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    if (!context) return;
+    const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+    keymap.reset(xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap) return;
+    plain.reset(xkb_state_new(keymap.get()));
+    shifted.reset(xkb_state_new(keymap.get()));
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_SHIFT);
+    if (!plain || !shifted || shift == XKB_MOD_INVALID) {
+      plain.reset();
+      return;
+    }
+    xkb_state_update_mask(shifted.get(), xkb_mod_mask_t{1} << shift, 0, 0, 0, 0, 0);
+  }
+
+  struct ContextFree {
+    void operator()(xkb_context* c) const { xkb_context_unref(c); }
+  };
+  struct KeymapFree {
+    void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
+  };
+  struct StateFree {
+    void operator()(xkb_state* s) const { xkb_state_unref(s); }
+  };
+  std::unique_ptr<xkb_context, ContextFree> context;
+  std::unique_ptr<xkb_keymap, KeymapFree> keymap;
+  std::unique_ptr<xkb_state, StateFree> plain;
+  std::unique_ptr<xkb_state, StateFree> shifted;
+};
 }  // namespace
 
+std::optional<char16_t> UsLayoutCharacter(quint32 x_keycode, bool shift) {
+  static const UsKeymap us;
+  if (!us.plain) return std::nullopt;
+  const std::uint32_t character =
+      xkb_state_key_get_utf32(shift ? us.shifted.get() : us.plain.get(), x_keycode);
+  if (character == 0 || character > kLastLatin1) return std::nullopt;
+  return static_cast<char16_t>(character);
+}
+
 bool PlatformHasNativeKeycodes(const QString& platform_name) {
-  return platform_name == QLatin1String("xcb") || platform_name.startsWith(QLatin1String("wayland"));
+  return platform_name == QLatin1String("xcb") ||
+         platform_name.startsWith(QLatin1String("wayland"));
 }
 
 KeyStroke TranslateKey(const QKeyEvent& event, bool native_keys) {
@@ -56,7 +113,13 @@ KeyStroke TranslateKey(const QKeyEvent& event, bool native_keys) {
   if (mods & Qt::ControlModifier) stroke.Modifiers |= kCtrlMask;
   if (mods & Qt::AltModifier) stroke.Modifiers |= kAltMask;
   if (const QString text = event.text(); !text.isEmpty()) {
-    stroke.Character = static_cast<std::int16_t>(text.at(0).unicode());
+    char16_t character = text.at(0).unicode();
+    // Shortcuts work this way too: a Russian "q" key types "й" and still quits.
+    if (character > kLastLatin1 && native_keys && event.nativeScanCode() != 0) {
+      const auto us = UsLayoutCharacter(event.nativeScanCode(), (mods & Qt::ShiftModifier) != 0);
+      if (us) character = *us;
+    }
+    stroke.Character = static_cast<std::int16_t>(character);
   }
   return stroke;
 }

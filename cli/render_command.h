@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QImageWriter>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,9 +11,6 @@
 // The picture the window shows for this state on a screen of width x height
 // device pixels, the window covering the screen. Null if the memory for it cannot be had.
 QImage RenderPicture(int width, int height, const PatternState& state);
-
-// The encoder settings of every PNG written; measurements of the encoder alone use them too.
-void SetPngSettings(QImageWriter& writer);
 
 // The whole of vistrel-render: args are the arguments after the program name. Returns the exit
 // status; messages go to err, the PNG to out for "-o -".

@@ -1,9 +1,12 @@
 #include "render_options.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
-#include <set>
 #include <string_view>
 
 namespace {
@@ -77,12 +80,20 @@ std::string ParsePatterns(std::string_view text, PatternState& state) {
   }
 }
 
-// The option's canonical name, or empty when the argument is no option we know.
-std::string_view Canonical(std::string_view name) {
-  if (name == "-o" || name == "--output") return "-o";
-  if (name == "--color" || name == "--colour") return "--color";
-  for (std::string_view known : {"--size", "--patterns", "--pen", "--grid", "--all"}) {
-    if (name == known) return known;
+// A following option is a forgotten value, not a value: "-o --pen 3" would otherwise write a
+// file called "--pen". QCommandLineParser takes whatever follows, so this is looked for apart.
+std::string ForgottenValue(const QStringList& args, const QList<QCommandLineOption>& with_value) {
+  for (qsizetype i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const QString& arg = args[i];
+    const QString name = arg.startsWith('-') ? arg.mid(arg.startsWith("--") ? 2 : 1) : QString();
+    const bool takes_value = std::any_of(
+        with_value.begin(), with_value.end(),
+        [&name](const QCommandLineOption& option) { return option.names().contains(name); });
+    if (!takes_value) continue;
+    if (i + 1 >= args.size() || args[i + 1].startsWith("--")) {
+      return "option '" + arg.toStdString() + "' needs a value" + std::string(kTryHelp);
+    }
+    ++i;
   }
   return {};
 }
@@ -92,7 +103,7 @@ std::string_view ColourName(std::int16_t index) {
   return kColourNames.at(static_cast<std::size_t>(index));
 }
 
-ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
+ParsedOptions ParseRenderOptions(const QStringList& args) {
   ParsedOptions result;
   RenderOptions& o = result.options;
   const auto fail = [&result](std::string message) {
@@ -100,71 +111,98 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     return result;
   };
 
-  std::set<std::string_view> seen;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      o.action = RenderOptions::Action::kHelp;
-      return result;
-    }
-    if (arg == "--version") {
-      o.action = RenderOptions::Action::kVersion;
-      return result;
-    }
-    if (arg.empty() || arg == "-" || arg.front() != '-') {
-      return fail("unexpected argument '" + std::string(arg) + "'" + std::string(kTryHelp));
-    }
+  // The value names only mark the options that take a value; the help text is written out below.
+  const QCommandLineOption help({"h", "help"}, {});
+  const QCommandLineOption version("version", {});
+  const QCommandLineOption size("size", {}, "WxH");
+  const QCommandLineOption patterns("patterns", {}, "LIST");
+  const QCommandLineOption pen("pen", {}, "N");
+  const QCommandLineOption grid("grid", {}, "N");
+  const QCommandLineOption colour({"color", "colour"}, {}, "N");
+  const QCommandLineOption output({"o", "output"}, {}, "FILE");
+  const QCommandLineOption all("all", {}, "DIR");
+  const QList<QCommandLineOption> with_value = {size, patterns, pen, grid, colour, output, all};
 
-    // --name=value as well as --name value.
-    std::string_view name = arg;
-    std::optional<std::string_view> value;
-    if (const std::size_t eq = arg.find('=');
-        arg.starts_with("--") && eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    }
-    const std::string_view option = Canonical(name);
-    if (option.empty()) {
-      return fail("unknown option '" + std::string(name) + "'" + std::string(kTryHelp));
-    }
-    if (!value) {
-      // A following option is a forgotten value, not a value: "-o --pen 3" would otherwise
-      // write a file called "--pen".
-      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-        return fail("option '" + std::string(name) + "' needs a value" + std::string(kTryHelp));
+  QCommandLineParser parser;
+  // "-size" is "--size", as for Qt's own programs; no bundling of one-letter options.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOptions({help, version, size, patterns, pen, grid, colour, output, all});
+  const bool parsed = parser.parse(QStringList{"vistrel-render"} + args);
+  if (parser.isSet(help)) {
+    o.action = RenderOptions::Action::kHelp;
+    return result;
+  }
+  if (parser.isSet(version)) {
+    o.action = RenderOptions::Action::kVersion;
+    return result;
+  }
+  if (std::string error = ForgottenValue(args, with_value); !error.empty()) return fail(error);
+  if (!parser.unknownOptionNames().isEmpty()) {
+    // Named as it was written, with its dashes.
+    const QString unknown = parser.unknownOptionNames().first();
+    QString written = "--" + unknown;
+    for (const QString& arg : args) {
+      const QString name = arg.section('=', 0, 0);
+      if (name == "-" + unknown || name == "--" + unknown) {
+        written = name;
+        break;
       }
-      value = args[++i];
     }
-    if (!seen.insert(option).second) {
-      return fail("option '" + std::string(name) + "' is given more than once");
-    }
+    return fail("unknown option '" + written.toStdString() + "'" + std::string(kTryHelp));
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    return fail("unexpected argument '" + parser.positionalArguments().first().toStdString() + "'" +
+                std::string(kTryHelp));
+  }
+  // Anything else the parser refuses ("--pen" at the very end is caught above).
+  if (!parsed) return fail(parser.errorText().toStdString());
 
-    std::string error;
-    if (option == "--size") {
-      error = ParseSize(*value, o.width, o.height);
-    } else if (option == "--patterns") {
-      error = ParsePatterns(*value, o.state);
-    } else if (option == "--pen") {
-      error = ParseRanged("--pen", *value, kMinPenWidth, kMaxPenWidth, o.state.PenWidth);
-    } else if (option == "--grid") {
-      error = ParseRanged("--grid", *value, kMinGridCount, kMaxGridCount, o.state.GridCount);
-    } else if (option == "--color") {
-      error = ParseRanged("--color", *value, 0, kPaletteSize - 1, o.state.ColourIndex);
-    } else if (option == "-o" || option == "--all") {
-      if (value->empty()) return fail("option '" + std::string(name) + "' needs a value");
-      o.output = *value;
-      o.action = option == "-o" ? RenderOptions::Action::kRender : RenderOptions::Action::kAll;
+  // The name an option is known by in messages: "--pen", "-o", "--color".
+  const auto shown = [](const QCommandLineOption& option) {
+    const QString name = option.names().first();
+    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+  };
+  for (const QCommandLineOption& option : with_value) {
+    if (parser.values(option).size() > 1) {
+      return fail("option '" + shown(option) + "' is given more than once");
     }
-    if (!error.empty()) return fail(error);
   }
 
-  if (seen.contains("-o") && seen.contains("--all")) {
+  std::string error;
+  if (parser.isSet(size)) {
+    error = ParseSize(parser.value(size).toStdString(), o.width, o.height);
+  }
+  if (error.empty() && parser.isSet(patterns)) {
+    error = ParsePatterns(parser.value(patterns).toStdString(), o.state);
+  }
+  if (error.empty() && parser.isSet(pen)) {
+    error = ParseRanged("--pen", parser.value(pen).toStdString(), kMinPenWidth, kMaxPenWidth,
+                        o.state.PenWidth);
+  }
+  if (error.empty() && parser.isSet(grid)) {
+    error = ParseRanged("--grid", parser.value(grid).toStdString(), kMinGridCount, kMaxGridCount,
+                        o.state.GridCount);
+  }
+  if (error.empty() && parser.isSet(colour)) {
+    error = ParseRanged("--color", parser.value(colour).toStdString(), 0, kPaletteSize - 1,
+                        o.state.ColourIndex);
+  }
+  if (!error.empty()) return fail(error);
+
+  if (parser.isSet(output) && parser.isSet(all)) {
     return fail("-o and --all cannot be used together");
   }
+  for (const QCommandLineOption* given : {&output, &all}) {
+    if (!parser.isSet(*given)) continue;
+    const QString value = parser.value(*given);
+    if (value.isEmpty()) return fail("option '" + shown(*given) + "' needs a value");
+    o.output = QFile::encodeName(value).toStdString();
+    o.action = given == &output ? RenderOptions::Action::kRender : RenderOptions::Action::kAll;
+  }
   if (o.action == RenderOptions::Action::kAll) {
-    for (std::string_view fixed : {"--patterns", "--color"}) {
-      if (seen.contains(fixed)) {
-        return fail(std::string(fixed) + " cannot be used with --all, which draws every pattern");
+    for (const QCommandLineOption* fixed : {&patterns, &colour}) {
+      if (parser.isSet(*fixed)) {
+        return fail(shown(*fixed) + " cannot be used with --all, which draws every pattern");
       }
     }
   }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pattern_state.h"
+
+// Exit statuses besides 0: a bad option or value, or an output that cannot be written; and too
+// little memory for the picture.
+inline constexpr int kExitRefused = 2;
+inline constexpr int kExitNoMemory = 1;
 
 inline constexpr int kMinSide = 16;
 inline constexpr int kMaxSide = 15360;
@@ -38,8 +44,9 @@ struct ParsedOptions {
 };
 
 // args are the arguments after the program name. Checks only the arguments themselves; whether
-// the output can be written is found out when it is written.
-ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);
+// the output can be written is found out when it is written. --help and --version win wherever
+// they stand, even beside bad arguments.
+ParsedOptions ParseRenderOptions(const QStringList& args);
 
 // One picture of the --all set: its file name and what it shows.
 struct NamedPicture {

@@ -10,11 +10,18 @@ bool& On(PatternState& state, int pattern) {
   return state.PatternOn.at(static_cast<std::size_t>(pattern));
 }
 
+bool TypesDigit(const KeyStroke& stroke) {
+  return stroke.Character && *stroke.Character >= '0' && *stroke.Character <= '9';
+}
+
 void ApplyKeyDown(PatternState& state, const KeyStroke& stroke, KeyEffects& effects) {
   if (stroke.KeyCode == kKeyF1 && stroke.Modifiers == 0) effects.StartHelp = true;
-  // Exactly Shift: Ctrl+Shift and Alt+Shift are left to other programs.
-  if (stroke.Modifiers == kShiftMask && stroke.KeyCode >= kKeyDigit1 &&
-      stroke.KeyCode <= kKeyDigit6) {
+  // Exactly Shift or exactly Ctrl: Ctrl+Shift and Alt+Shift are left to other programs. Where
+  // Shift types the digits (AZERTY, Czech, Programmer Dvorak) that press means the digit, so
+  // Ctrl is the gesture that switches off on every layout.
+  const bool switches_off =
+      (stroke.Modifiers == kShiftMask && !TypesDigit(stroke)) || stroke.Modifiers == kCtrlMask;
+  if (switches_off && stroke.KeyCode >= kKeyDigit1 && stroke.KeyCode <= kKeyDigit6) {
     On(state, stroke.KeyCode - kKeyDigit1 + 1) = false;
     effects.Redraw = true;
   }
@@ -68,6 +75,8 @@ void ApplyCharacter(PatternState& state, std::int16_t character, KeyEffects& eff
 KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke) {
   KeyEffects effects;
   ApplyKeyDown(state, stroke, effects);
-  if (stroke.Character) ApplyCharacter(state, *stroke.Character, effects);
+  // A press with Ctrl held is a gesture, not typing: Ctrl+- is not "-", Ctrl+q does not quit.
+  const bool ctrl = (stroke.Modifiers & kCtrlMask) != 0;
+  if (stroke.Character && !ctrl) ApplyCharacter(state, *stroke.Character, effects);
   return effects;
 }

@@ -6,7 +6,7 @@
 #include "pattern_state.h"
 
 // Key codes of the keys with a command of their own; the digit row is recognised by its physical
-// keys, so that Shift+digit is the same key whatever the Shift level types.
+// keys, so that switching off follows the key's place whatever the layout types there.
 inline constexpr std::int16_t kKeyF1 = 112;
 inline constexpr std::int16_t kKeyDigit1 = 49;
 inline constexpr std::int16_t kKeyDigit6 = 54;
@@ -33,7 +33,8 @@ struct KeyEffects {
   bool operator==(const KeyEffects&) const = default;
 };
 
-// Applies one key press to the state: the key-down part (Shift+digit switches a pattern off, F1
-// asks for help) and then the character it typed. Every key also dismisses the start-up hint,
-// which is the window's business.
+// Applies one key press to the state: the key-down part (Shift+digit-row key switches a pattern
+// off when the press types no digit, Ctrl+digit-row key always; F1 asks for help) and then the
+// character it typed, unless Ctrl is held. Every key also dismisses the start-up hint, which is
+// the window's business.
 KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke);

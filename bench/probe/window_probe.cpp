@@ -19,7 +19,6 @@
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +35,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "xvfb_server.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -112,50 +113,6 @@ void EndProcess(pid_t pid, Clock::duration grace) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
-
-class Xvfb {
- public:
-  Xvfb(int width, int height) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      Redirect(STDOUT_FILENO, "/dev/null");
-      Redirect(STDERR_FILENO, "/dev/null");
-      const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", "-noreset", "-wr", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      EndProcess(pid_, milliseconds(0));
-      throw std::runtime_error("Xvfb did not start");
-    }
-    display_ = ":" + number;
-  }
-  ~Xvfb() {
-    kill(pid_, SIGTERM);
-    EndProcess(pid_, milliseconds(3000));
-  }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-  const std::string& Name() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 class Screen {
  public:
@@ -380,8 +337,8 @@ int Run(const Options& o) {
     std::fflush(stdout);
   };
 
-  Xvfb server(o.width, o.height);
-  Screen screen(server.Name());
+  const XvfbServer server(XvfbOptions::Screen(o.width, o.height));
+  Screen screen(server.Display());
   constexpr unsigned long kWhite = 0xFFFFFF;
   // Off the hint strip in the middle, and inside the fifth colour bar (dark red).
   const int px = o.width / 4 + o.width / 32;
@@ -394,7 +351,7 @@ int Run(const Options& o) {
       throw std::runtime_error("the root window did not come back white");
     }
     const auto t0 = Clock::now();
-    const pid_t pid = Spawn(o.vistrel, server.Name());
+    const pid_t pid = Spawn(o.vistrel, server.Display());
     const auto first = screen.WaitChange(px, py, kWhite, std::chrono::seconds(10));
     if (!first) {
       kill(pid, SIGKILL);

@@ -9,7 +9,8 @@ namespace {
 using KeyCommandTest = WindowTest;
 
 TEST_F(KeyCommandTest, EveryKeyRemovesTheHintEvenWithoutACommand) {
-  const KeyStroke keys[] = {Typed('x'), Untyped(65, 0), Untyped(kKeyDigit1, kCtrlMask)};
+  const KeyStroke keys[] = {Typed('x'), Untyped(65, 0),
+                            Untyped(kKeyDigit1, kCtrlMask | kShiftMask)};
   for (const KeyStroke& key : keys) {
     SetUp();
     window->HandleKey(key);

@@ -2,6 +2,7 @@
 #include "render_command.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,15 +10,42 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "render_options.h"
 #include "run_render.h"
+#include "vistrel_version.h"
 
 namespace {
 const QByteArray kOldContent = "an older picture";
+
+// Every entry of a directory, hidden ones too, with the content of each file: what a failed run
+// must leave exactly as it was.
+std::map<QString, QByteArray> Snapshot(const QString& directory) {
+  std::map<QString, QByteArray> entries;
+  for (const QFileInfo& info : QDir(directory).entryInfoList(
+           QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+    QFile file(info.filePath());
+    entries[info.fileName()] =
+        info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<dir>");
+  }
+  return entries;
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat info {};
+  return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// One line, starting with the program's name: the whole of a refusal on standard error.
+void ExpectOneLine(const QByteArray& err, const std::string& line) {
+  EXPECT_EQ(err.toStdString(), "vistrel-render: " + line + "\n");
+}
 
 class RenderCommandTest : public ::testing::Test {
  protected:
@@ -135,8 +163,9 @@ TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
       {{"-o", "."}, "cannot write '.': it is a directory"},
       // A directory where nobody, not even root, may make a file.
       {{"-o", "/proc/vistrel-render-test.png"}, "cannot write '/proc/vistrel-render-test.png': "},
-      {{"--all", "keep.png"}, "cannot make the directory 'keep.png'"},
-      {{"--all", "keep.png/pictures"}, "cannot make the directory 'keep.png/pictures'"},
+      {{"--all", "keep.png"}, "cannot make the directory 'keep.png': File exists"},
+      {{"--all", "keep.png/pictures"},
+       "cannot make the directory 'keep.png/pictures': Not a directory"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -218,6 +247,149 @@ TEST_F(RenderCommandTest, AllWritesTheWholeSetAndNothingElse) {
   EXPECT_TRUE(SamePixels(QImage(Path("pictures/small/colour-01-blue.png")), blue));
 }
 
+// The whole set or nothing: one name taken by a directory stops the run before any file is
+// written, whether the directory is empty or holds an older set, which stays as it was.
+TEST_F(RenderCommandTest, AllWithOneNameBlockedWritesNothing) {
+  const QStringList small = {"--size", "64x36", "--grid", "10"};
+  for (const bool older_set : {false, true}) {
+    SCOPED_TRACE(older_set ? "over an older set" : "into an empty directory");
+    const QString set = Path(older_set ? "older" : "empty");
+    ASSERT_TRUE(QDir().mkpath(set));
+    if (older_set) {
+      ASSERT_EQ(
+          RunVistrelRender(QStringList{"--all", set, "--pen", "1"} + small, dir.path()).status, 0);
+      ASSERT_TRUE(QFile::remove(set + "/bars.png"));
+    }
+    ASSERT_TRUE(QDir(set).mkdir("bars.png"));
+    const std::map<QString, QByteArray> before = Snapshot(set);
+
+    const RenderRun run =
+        RunVistrelRender(QStringList{"--all", set, "--pen", "3"} + small, dir.path());
+    EXPECT_EQ(run.status, 2);
+    ExpectOneLine(run.err, "cannot write '" + set.toStdString() + "/bars.png': it is a directory");
+    EXPECT_EQ(Snapshot(set), before);
+  }
+
+  // With the way clear, the older set is replaced whole and nothing else is left.
+  ASSERT_TRUE(QDir(Path("older")).rmdir("bars.png"));
+  const RenderRun run = RunVistrelRender(
+      {"--all", Path("older"), "--pen", "3", "--size", "64x36", "--grid", "10"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err.data();
+  std::size_t files = 0;
+  for (const NamedPicture& picture : AllPictures(10, 3)) {
+    SCOPED_TRACE(picture.file_name);
+    ++files;
+    EXPECT_TRUE(SamePixels(QImage(Path("older/" + QString::fromStdString(picture.file_name))),
+                           RenderPicture(64, 36, picture.state)));
+  }
+  EXPECT_EQ(Snapshot(Path("older")).size(), files);
+}
+
+// A replaced file keeps its permissions, read-only included for root, who may write anything;
+// anyone else is refused a read-only file, as when writing into it. A new file gets the umask's.
+TEST_F(RenderCommandTest, ReplacedFileKeepsItsPermissions) {
+  const bool root = geteuid() == 0;
+  for (const mode_t mode : {0640, 0604, 0755, 0444}) {
+    SCOPED_TRACE(mode);
+    const QString name = QString("mode-%1.png").arg(mode, 0, 8);
+    {
+      QFile file(Path(name));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(kOldContent);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(Path(name)).constData(), mode), 0);
+    const RenderRun run = RunHere({"--size", "16x16", "-o", name});
+    if (mode == 0444 && !root) {
+      EXPECT_EQ(run.status, 2);
+      ExpectOneLine(run.err, "cannot write '" + name.toStdString() + "': Permission denied");
+      EXPECT_EQ(Content(name), kOldContent);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err.data();
+      EXPECT_NE(Content(name), kOldContent);
+    }
+    EXPECT_EQ(ModeOf(Path(name)), mode);
+  }
+
+  const mode_t old_mask = umask(027);
+  const RenderRun run = RunHere({"--size", "16x16", "-o", "new.png"});
+  umask(old_mask);
+  EXPECT_EQ(run.status, 0) << run.err.data();
+  EXPECT_EQ(ModeOf(Path("new.png")), 0640U);
+}
+
+// The reason given is the system's own, for the file asked for: /proc/version is there, so
+// "No such file or directory" (the answer for any new name in /proc) would be false.
+TEST_F(RenderCommandTest, SpecialFilesGiveTheTrueReason) {
+  const RenderRun proc = RunVistrelRender({"--size", "16x16", "-o", "/proc/version"}, dir.path());
+  EXPECT_EQ(proc.status, 2);
+  ExpectOneLine(proc.err, geteuid() == 0
+                              ? "cannot write '/proc/version': no new file can be made in '/proc'"
+                              : "cannot write '/proc/version': Permission denied");
+
+  // A device is written in place; this one is always full.
+  const RenderRun full = RunVistrelRender({"--size", "16x16", "-o", "/dev/full"}, dir.path());
+  EXPECT_EQ(full.status, 2);
+  ExpectOneLine(full.err, "cannot write '/dev/full': No space left on device");
+  EXPECT_EQ(Entries(), QStringList{"keep.png"});
+}
+
+// A small tmpfs that the pictures overflow. Needs the right to mount; skipped without it.
+class FullDiskTest : public RenderCommandTest {
+ protected:
+  void SetUp() override {
+    RenderCommandTest::SetUp();
+    mount_point = Path("disk");
+    ASSERT_TRUE(QDir().mkdir(mount_point));
+    // 256 KiB: the small set fits (a page per file), and so do the first 4K pictures, but not
+    // the 4K circles.
+    if (mount("vistrel-render-test", QFile::encodeName(mount_point).constData(), "tmpfs", 0,
+              "size=256k,mode=0755") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs (" << std::strerror(errno)
+                   << "): run as root to test a full disk";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(QFile::encodeName(mount_point).constData(), MNT_DETACH);
+    RenderCommandTest::TearDown();
+  }
+
+  QString mount_point;
+  bool mounted = false;
+};
+
+TEST_F(FullDiskTest, FullDiskLeavesEverythingAsItWasWithOneLineOfTheRealReason) {
+  const QStringList big = {"--size", "3840x2160", "--grid", "10", "--pen", "3"};
+  // Into a directory the run has to make: it goes again.
+  RenderRun run =
+      RunVistrelRender(QStringList{"--all", mount_point + "/new/set"} + big, dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.startsWith("vistrel-render: cannot write '" + QFile::encodeName(mount_point) +
+                                 "/new/set/"))
+      << run.err.data();
+  EXPECT_TRUE(run.err.endsWith("': No space left on device\n")) << run.err.data();
+  EXPECT_EQ(run.err.count('\n'), 1) << run.err.data();
+  EXPECT_TRUE(Snapshot(mount_point).empty());
+
+  // Over an older set that fitted: left as it was.
+  const QString set = mount_point + "/set";
+  run = RunVistrelRender({"--all", set, "--size", "64x36", "--grid", "10"}, dir.path());
+  ASSERT_EQ(run.status, 0) << run.err.data();
+  const std::map<QString, QByteArray> before = Snapshot(set);
+  ASSERT_EQ(before.size(), AllPictures(10, 2).size());
+  run = RunVistrelRender(QStringList{"--all", set} + big, dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.err.endsWith("': No space left on device\n")) << run.err.data();
+  EXPECT_EQ(Snapshot(set), before);
+
+  // One file over an older one: the same.
+  const QString one = set + "/circles.png";
+  run = RunVistrelRender({"--patterns", "4", "--size", "3840x2160", "-o", one}, dir.path());
+  EXPECT_EQ(run.status, 2);
+  ExpectOneLine(run.err, "cannot write '" + one.toStdString() + "': No space left on device");
+  EXPECT_EQ(Snapshot(set), before);
+}
+
 // A pipe (or a device such as /dev/null) is written in place: renaming a finished file over it
 // would replace it with a regular file.
 TEST_F(RenderCommandTest, PipeIsWrittenInPlaceNotReplaced) {
@@ -264,7 +436,7 @@ TEST_F(RenderCommandTest, HelpAndVersion) {
 
   const RenderRun version = RunVistrelRender({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.toStdString(), "vistrel-render " VISTREL_VERSION "\n");
+  EXPECT_EQ(version.out.toStdString(), "vistrel-render " + std::string(kVistrelVersion) + "\n");
   EXPECT_EQ(Entries(), QStringList{"keep.png"});
 }
 }  // namespace

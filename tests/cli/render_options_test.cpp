@@ -25,7 +25,7 @@ RenderOptions Expect(Action action, std::string output, int width = 1920, int he
 }
 
 struct GoodCase {
-  std::vector<std::string> args;
+  QStringList args;
   RenderOptions expected;
 };
 
@@ -53,15 +53,13 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
       {{"-o", "-", "--patterns", "5"}, Expect(Action::kRender, "-", 1920, 1080, With({5}))},
       {{"--all", "pictures", "--size", "320x180", "--grid", "8", "--pen", "1"},
        Expect(Action::kAll, "pictures", 320, 180, With({}, 8), 1)},
-      // Help and version win wherever they stand, even before bad arguments.
-      {{"--pen", "3", "--help", "--bogus"}, Expect(Action::kHelp, "", 1920, 1080, {}, 3)},
-      {{"-h"}, Expect(Action::kHelp, "")},
+      // Help and version win wherever they stand, even beside bad arguments.
+      {{"--pen", "3", "--help", "--bogus"}, Expect(Action::kHelp, "")},
+      {{"--bogus", "-h"}, Expect(Action::kHelp, "")},
       {{"--version", "--size", "0x0"}, Expect(Action::kVersion, "")},
   };
   for (const GoodCase& c : cases) {
-    std::string joined;
-    for (const std::string& a : c.args) joined += a + " ";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(c.args.join(' ').toStdString());
     const ParsedOptions parsed = ParseRenderOptions(c.args);
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     EXPECT_EQ(parsed.options, c.expected);
@@ -70,14 +68,14 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
 
 // The error messages themselves are checked on the program, where they are seen.
 TEST(RenderOptionsTest, ErrorsAreOneLineAndNameTheCulprit) {
-  const std::vector<std::vector<std::string>> bad = {
+  const std::vector<QStringList> bad = {
       {"--size", "1920", "-o", "a.png"}, {"--pen", "11", "-o", "a.png"}, {"--frobnicate"}, {}};
-  for (const auto& args : bad) {
+  for (const QStringList& args : bad) {
     const ParsedOptions parsed = ParseRenderOptions(args);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
     if (!args.empty()) {
-      EXPECT_NE(parsed.error.find(args[0]), std::string::npos) << parsed.error;
+      EXPECT_NE(parsed.error.find(args[0].toStdString()), std::string::npos) << parsed.error;
     }
   }
 }

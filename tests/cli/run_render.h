@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "image_difference.h"
+
 // The built program, run as a user would: no display of any kind in its environment.
 struct RenderRun {
   int status = -1;
@@ -36,30 +38,7 @@ inline RenderRun RunVistrelRender(const QStringList& args, const QString& direct
 
 // Pixel for pixel, as 32-bit RGB whatever either image's format; names the first difference.
 inline ::testing::AssertionResult SamePixels(const QImage& actual, const QImage& expected) {
-  if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure()
-           << "size " << actual.width() << "x" << actual.height() << ", expected "
-           << expected.width() << "x" << expected.height();
-  }
-  const QImage a = actual.convertToFormat(QImage::Format_RGB32);
-  const QImage e = expected.convertToFormat(QImage::Format_RGB32);
-  long long differing = 0;
-  QString first;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* row_a = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* row_e = reinterpret_cast<const QRgb*>(e.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x) {
-      if (row_a[x] == row_e[x]) continue;
-      if (differing++ == 0) {
-        first = QStringLiteral("(%1, %2): #%3, expected #%4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(row_a[x] & 0xFFFFFFU, 6, 16, QLatin1Char('0'))
-                    .arg(row_e[x] & 0xFFFFFFU, 6, 16, QLatin1Char('0'));
-      }
-    }
-  }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << differing << " pixels differ, the first at " << first.toStdString();
+  const std::string difference = FirstDifference(actual, expected);
+  if (difference.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the first difference: " << difference;
 }

@@ -2,26 +2,17 @@
 // the message box, after which the program carries on.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "file_text.h"
 #include "vistrel_on_xvfb.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -59,25 +50,26 @@ std::vector<fs::path> FindFiles(const fs::path& root, const std::string& name) {
 }
 
 TEST(HelpKey, HandsThePageToTheOpenerAsOneArgumentWithNoShell) {
-  TempDir temp;
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const fs::path root = temp.path().toStdString();
   // A blank, a quote, a semicolon and a command substitution: harmless only without a shell.
-  const fs::path dir = temp.Path() / "Vistrel it's; $(touch pwned)";
+  const fs::path dir = root / "Vistrel it's; $(touch pwned)";
   const fs::path program = CopyProgram(dir);
-  const fs::path bin = temp.Path() / "bin";
-  const fs::path record = temp.Path() / "opener-args";
-  const fs::path cwd = temp.Path() / "cwd";
+  const fs::path bin = root / "bin";
+  const fs::path record = root / "opener-args";
+  const fs::path cwd = root / "cwd";
   fs::create_directories(bin);
   fs::create_directories(cwd);
   // Count, then one argument a line; written aside and renamed, so it is never seen half done.
-  WriteFile(bin / "xdg-open",
-            "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
-                record.string() + ".part' && mv '" + record.string() + ".part' '" +
-                record.string() + "'\n");
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  WriteScript(bin / "xdg-open",
+              "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
+                  record.string() + ".part' && mv '" + record.string() + ".part' '" +
+                  record.string() + "'\n");
 
   VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
   ProcessOptions options;
-  options.env.Set("PATH", bin.string() + ":/usr/bin:/bin");
+  options.env.insert("PATH", QString::fromStdString(bin.string()) + ":/usr/bin:/bin");
   options.working_directory = cwd;
   ASSERT_FALSE(v.Start(program.string(), options).isNull());
   const Clock::time_point started = Clock::now();
@@ -98,19 +90,18 @@ TEST(HelpKey, HandsThePageToTheOpenerAsOneArgumentWithNoShell) {
   EXPECT_LE(timeline.Phases().size(), 2U) << "the hint came back: " << timeline.Describe();
 
   // Anything a shell would have run has had seconds by now.
-  EXPECT_TRUE(FindFiles(temp.Path(), "pwned").empty()) << "a shell ran part of the path";
+  EXPECT_TRUE(FindFiles(root, "pwned").empty()) << "a shell ran part of the path";
   EXPECT_TRUE(FindFiles(fs::current_path(), "pwned").empty()) << "a shell ran part of the path";
   EXPECT_TRUE(v.app->Running());
 }
 
 TEST(HelpKey, WithoutAnOpenerShowsTheBoxAndCarriesOnAfterIt) {
-  TempDir temp;
-  const fs::path empty = temp.Path() / "empty";
-  fs::create_directories(empty);
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
 
   VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
   ProcessOptions options;
-  options.env.Set("PATH", empty.string());
+  options.env.insert("PATH", empty.path());
   ASSERT_FALSE(v.Start(VISTREL_BINARY, options).isNull());
   const Clock::time_point started = Clock::now();
   const std::vector<std::string> main_windows = v.x.VisibleWindowsByName("^Vistrel$");

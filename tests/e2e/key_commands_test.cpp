@@ -191,16 +191,10 @@ std::vector<Step> Sequence() {
   return steps;
 }
 
-struct ScreenSize {
-  int width;
-  int height;
-};
-
 class KeyCommands : public ::testing::TestWithParam<ScreenSize> {};
 
 TEST_P(KeyCommands, EachKeyGivesItsPictureAndQEnds) {
-  const std::string size =
-      std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height);
+  const std::string size = GetParam().Name();
   VistrelOnXvfb v(XvfbOptions::Screen(GetParam().width, GetParam().height));
   ASSERT_FALSE(v.Start().isNull());
 
@@ -225,10 +219,7 @@ TEST_P(KeyCommands, EachKeyGivesItsPictureAndQEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, KeyCommands,
                          ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1024, 768}),
-                         [](const auto& p) {
-                           return std::to_string(p.param.width) + "x" +
-                                  std::to_string(p.param.height);
-                         });
+                         [](const auto& p) { return p.param.Name(); });
 
 }  // namespace
 }  // namespace e2e

@@ -2,10 +2,10 @@
 // status 1, not a crash.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "file_text.h"
 #include "xvfb_session.h"
 
 namespace e2e {
@@ -13,37 +13,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct NoDisplayCase {
   const char* name;
   // Variables set besides PATH; an empty value counts as not set.
-  std::vector<std::pair<std::string, std::string>> vars;
+  std::vector<std::pair<QString, QString>> vars;
 };
 
 class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
 TEST_P(NoDisplay, OneLineOnStderrAndStatusOne) {
-  TempDir dir;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
   ProcessOptions options;
-  options.env = Environment::Empty().Set("PATH", "/usr/bin:/bin");
-  // The sanitizers' settings stay as the test run chose them.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) options.env.Set(name, value);
-  }
-  for (const auto& [name, value] : GetParam().vars) options.env.Set(name, value);
-  options.stdout_path = dir.Path() / "out";
-  options.stderr_path = dir.Path() / "err";
+  // Nothing but a PATH and the sanitizers' settings.
+  options.env = WithSanitizerOptions(QProcessEnvironment());
+  options.env.insert("PATH", "/usr/bin:/bin");
+  for (const auto& [name, value] : GetParam().vars) options.env.insert(name, value);
+  options.stdout_path = dir.filePath("out").toStdString();
+  options.stderr_path = dir.filePath("err").toStdString();
 
   ChildProcess app({VISTREL_BINARY}, options);
   const auto status = app.WaitFor(20s);
   ASSERT_TRUE(status.has_value()) << "still running without a display";
   EXPECT_TRUE(status->ExitedWith(1)) << *status;
 
-  const std::string err = ReadFile(dir.Path() / "err");
+  const std::string err = ReadFile(options.stderr_path);
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(err.back(), '\n') << err;
@@ -51,7 +45,7 @@ TEST_P(NoDisplay, OneLineOnStderrAndStatusOne) {
   std::string lower = err;
   std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
   EXPECT_NE(lower.find("display"), std::string::npos) << err;
-  EXPECT_EQ(ReadFile(dir.Path() / "out"), "");
+  EXPECT_EQ(ReadFile(options.stdout_path), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -60,7 +62,8 @@ std::string UniqueMarker() {
 ProcessOptions MarkedOptions(const std::string& marker) {
   ProcessOptions options;
   const std::size_t eq = marker.find('=');
-  options.env.Set(marker.substr(0, eq), marker.substr(eq + 1));
+  options.env.insert(QString::fromStdString(marker.substr(0, eq)),
+                     QString::fromStdString(marker.substr(eq + 1)));
   return options;
 }
 
@@ -69,7 +72,8 @@ TEST(SessionBus, WithoutOneNothingIsLeftRunningAfterQ) {
   ASSERT_EQ(::access("/usr/bin/dbus-launch", X_OK), 0) << "dbus-launch is needed for this test";
   const std::string marker = UniqueMarker();
   ProcessOptions options = MarkedOptions(marker);
-  options.env.Unset("DBUS_SESSION_BUS_ADDRESS").Unset("XDG_RUNTIME_DIR");
+  options.env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  options.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   VistrelOnXvfb v(XvfbOptions::Screen(640, 480));
   ASSERT_FALSE(v.Start(VISTREL_BINARY, std::move(options)).isNull());
   v.x.Key("q");
@@ -85,23 +89,26 @@ TEST(SessionBus, WithoutOneNothingIsLeftRunningAfterQ) {
 
 // A desktop's session bus stays in use: the program connects to it and leaves it running.
 TEST(SessionBus, AGivenBusIsUsedAsItIs) {
-  TempDir dir;
-  const std::string address = "unix:path=" + (dir.Path() / "bus").string();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::filesystem::path bus_path = dir.filePath(QStringLiteral("bus")).toStdString();
+  const std::string address = "unix:path=" + bus_path.string();
   ProcessOptions bus_options;
-  bus_options.stdout_path = dir.Path() / "bus.out";
+  bus_options.stdout_path = bus_path.string() + ".out";
   ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--address=" + address}, bus_options);
-  ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(dir.Path() / "bus"); }, kStepTimeout));
+  ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(bus_path); }, kStepTimeout));
 
   const std::string marker = UniqueMarker();
   ProcessOptions options = MarkedOptions(marker);
-  options.env.Set("DBUS_SESSION_BUS_ADDRESS", address).Unset("XDG_RUNTIME_DIR");
+  options.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
+  options.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   VistrelOnXvfb v(XvfbOptions::Screen(640, 480));
   ASSERT_FALSE(v.Start(VISTREL_BINARY, std::move(options)).isNull());
-  const pid_t vistrel = v.app->Pid();
+  const qint64 vistrel = v.app->Pid();
 
   // The bus names a connection of the program's process.
-  Environment client = Environment::Inherited();
-  client.Set("DBUS_SESSION_BUS_ADDRESS", address);
+  QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+  client.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
   const auto connected = [&] {
     const CommandResult names =
         RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

@@ -7,20 +7,16 @@
 namespace e2e {
 namespace {
 
-struct ScreenSize {
-  int width;
-  int height;
-};
-
 class StartUp : public ::testing::TestWithParam<ScreenSize> {};
 
 TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
   VistrelOnXvfb v(XvfbOptions::Screen(GetParam().width, GetParam().height));
   const QImage first = v.Start();
   ASSERT_FALSE(first.isNull());
-  // Shown until 0.8 s, hidden until 1.6 s, shown until 2.4 s, then gone: sampled until well past.
+  // The phases' lengths are checked exactly offscreen; here their order, and that the blink ends
+  // and stays ended, within bounds a loaded machine keeps.
   HintTimeline timeline(Clock::now());
-  timeline.Record(v.x, 4.2);
+  timeline.Record(v.x, 5.0);
 
   // The white root is gone entirely: black everywhere but the red text.
   EXPECT_EQ(CountPixels(first, first.rect(), [](QRgb p) { return p != kBlack && !IsHintRed(p); }),
@@ -40,24 +36,18 @@ TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
   EXPECT_GT(text.height(), 15);
   EXPECT_LT(text.height(), 80);
 
+  // Shown, hidden, shown again, then gone for good.
   const std::vector<Phase>& phases = timeline.Phases();
   ASSERT_EQ(phases.size(), 4U) << timeline.Describe();
   EXPECT_TRUE(phases[0].shown) << timeline.Describe();
-  // The length of a phase is known to within a capture's time; a capture takes well under this.
-  constexpr double kSlack = 0.45;
-  EXPECT_LT(phases[1].first, 0.8 + kSlack) << timeline.Describe();
-  EXPECT_NEAR(phases[2].first - phases[1].first, 0.8, kSlack) << timeline.Describe();
-  EXPECT_NEAR(phases[3].first - phases[2].first, 0.8, kSlack) << timeline.Describe();
+  EXPECT_LT(phases[3].first, 4.0) << "the blink went on: " << timeline.Describe();
   EXPECT_GT(phases[3].last - phases[3].first, 1.0) << timeline.Describe();
   EXPECT_TRUE(v.app->Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, StartUp,
                          ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1024, 768}),
-                         [](const auto& p) {
-                           return std::to_string(p.param.width) + "x" +
-                                  std::to_string(p.param.height);
-                         });
+                         [](const auto& p) { return p.param.Name(); });
 
 // Another window over part of the start picture and gone again, before any key: what lies
 // beneath comes back black, the hint (if it is in its shown phase) in its strip, nothing else.
@@ -67,7 +57,7 @@ TEST(StartPicture, UncoveredBeforeAnyKeyAndThenAKey) {
   ASSERT_FALSE(v.Start().isNull());
   {
     ProcessOptions options;
-    options.env = v.x.ClientEnvironment();
+    options.env = v.x.OnThisDisplay(QProcessEnvironment::systemEnvironment());
     ChildProcess cover({"xmessage", "-geometry", "600x500+10+10", "covering"}, options);
     ASSERT_TRUE(v.x.CaptureUntil(
                        [](const QImage& s) {
@@ -126,7 +116,7 @@ TEST_P(ClickOnStart, RemovesTheHintAtOnceForGood) {
   const Phase& gone = phases.back();
   EXPECT_FALSE(gone.shown) << timeline.Describe();
   EXPECT_LE(phases.size(), 2U) << "the hint came back: " << timeline.Describe();
-  EXPECT_LT(gone.first, 1.0) << timeline.Describe();
+  EXPECT_LT(gone.first, 1.5) << "the hint stayed: " << timeline.Describe();
   EXPECT_TRUE(v.app->Running());
 }
 

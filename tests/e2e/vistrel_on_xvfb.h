@@ -19,6 +19,14 @@ using namespace std::chrono_literals;
 inline constexpr milliseconds kStartTimeout = 30s;
 inline constexpr milliseconds kStepTimeout = 10s;
 
+// A screen size to run a case on; its name, "1920x1080", names the case.
+struct ScreenSize {
+  int width;
+  int height;
+
+  std::string Name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
 // The hint's strip: as wide as the screen, around its middle row.
 inline QRect HintBand(int width, int height) { return QRect(0, height / 2 - 80, width, 160); }
 
@@ -88,13 +96,7 @@ class VistrelOnXvfb {
   // Starts the program and waits for its first frame: the screen covered, the hint shown.
   // Returns that screenshot (a null image after a failure, which has been reported).
   QImage Start(const std::string& program = VISTREL_BINARY, ProcessOptions options = {}) {
-#ifdef VISTREL_LSAN_SUPPRESSIONS
-    // Read by a sanitized build only: leaks inside the system libraries are not the program's.
-    const std::string lsan = options.env.Get("LSAN_OPTIONS").value_or("");
-    options.env.Set("LSAN_OPTIONS",
-                    (lsan.empty() ? "" : lsan + ":") + "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
-#endif
-    app = x.Launch(program, {}, std::move(options));
+    app = x.Launch(program, std::move(options));
     const auto first = x.CaptureUntil(
         [&](const QImage& s) { return !app->Running() || (WindowCoversScreen(s) && HintShown(s)); },
         kStartTimeout);

@@ -1,21 +1,23 @@
 #pragma once
 
-// A private X server for end-to-end tests, the program under test as a child process, real input
-// through XTest (xdotool) and screenshots as QImage. Every wait polls against a deadline.
-
-#include <sys/types.h>
+// The program under test on a private X server (xvfb_server.h), real input through XTest
+// (xdotool) and screenshots as QImage. Processes are QProcess; every wait polls against a
+// deadline.
 
 #include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "xvfb_server.h"
 
 namespace e2e {
 
@@ -31,41 +33,25 @@ struct ExitStatus {
 };
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
-// The environment handed to a child: a copy of the test's own, or nothing, then edited.
-class Environment {
- public:
-  static Environment Inherited();
-  static Environment Empty() { return Environment(); }
-
-  Environment& Set(const std::string& name, const std::string& value);
-  Environment& Unset(const std::string& name);
-  std::optional<std::string> Get(const std::string& name) const;
-  std::vector<std::string> Entries() const;  // "NAME=value"
-
- private:
-  std::map<std::string, std::string> vars_;
-};
-
 struct ProcessOptions {
-  Environment env = Environment::Inherited();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   std::filesystem::path working_directory;  // empty: the test's own
   std::filesystem::path stdout_path;        // empty: shared with the test
   std::filesystem::path stderr_path;        // empty: shared with the test
-  // Further descriptors for the child: its descriptor number -> one of the test's descriptors.
-  std::map<int, int> extra_fds;
 };
 
-// A running child. The destructor ends it (SIGTERM, then SIGKILL) if it still runs.
+// A running child with no input. The destructor ends it (SIGTERM, then SIGKILL) if it still
+// runs; it also ends when the test process dies.
 class ChildProcess {
  public:
-  // argv[0] is the program; a name without '/' is looked up in the PATH of options.env.
-  // Throws std::runtime_error if it cannot be started.
-  ChildProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+  // argv[0] is the program, looked up in the test's PATH unless it names a path. Throws
+  // std::runtime_error if it cannot be started.
+  explicit ChildProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  pid_t Pid() const { return pid_; }
+  qint64 Pid() const { return pid_; }
   bool Running();
   // The exit status once the child has ended within the timeout, nullopt while it still runs.
   std::optional<ExitStatus> WaitFor(milliseconds timeout);
@@ -73,8 +59,8 @@ class ChildProcess {
   void Kill();
 
  private:
-  pid_t pid_ = -1;
-  std::optional<ExitStatus> status_;
+  QProcess process_;
+  qint64 pid_ = 0;
 };
 
 struct CommandResult {
@@ -87,43 +73,18 @@ struct CommandResult {
 };
 
 // Runs a command to its end with its output captured; killed when the timeout passes.
-CommandResult RunCommand(const std::vector<std::string>& argv, const Environment& env,
+CommandResult RunCommand(const std::vector<std::string>& argv, const QProcessEnvironment& env,
                          milliseconds timeout = milliseconds(10000));
 
 // Calls `done` until it returns true or the timeout passes; returns its last answer.
 bool PollUntil(const std::function<bool()>& done, milliseconds timeout,
                milliseconds interval = milliseconds(20));
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix = "vistrel-e2e");
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
+// The sanitizer settings of the test run, for a program the test starts, with the suppressions
+// of leaks inside system libraries; read by a sanitized build only.
+QProcessEnvironment WithSanitizerOptions(QProcessEnvironment env);
 
- private:
-  std::filesystem::path path_;
-};
-
-struct XvfbOptions {
-  static XvfbOptions Screen(int width, int height) {
-    XvfbOptions options;
-    options.width = width;
-    options.height = height;
-    return options;
-  }
-
-  int width = 1920;
-  int height = 1080;
-  // A white root, so that a black window covering the screen is visibly there.
-  bool white_root = true;
-  std::vector<std::string> extra_args;  // e.g. {"+extension", "RANDR"}
-};
-
-// Xvfb on a display number it picks itself (-displayfd), kept alive with -noreset, stopped in
-// the destructor. Destroy the programs started on it first.
+// Xvfb with the program under test and the tools that drive and watch it.
 class XvfbSession {
  public:
   // Throws std::runtime_error when the server does not come up.
@@ -132,22 +93,19 @@ class XvfbSession {
   XvfbSession(const XvfbSession&) = delete;
   XvfbSession& operator=(const XvfbSession&) = delete;
 
-  const std::string& Display() const { return display_; }  // ":N"
-  int Width() const { return options_.width; }
-  int Height() const { return options_.height; }
+  const std::string& Display() const { return server_.Display(); }  // ":N"
+  int Width() const { return server_.Width(); }
+  int Height() const { return server_.Height(); }
 
-  // The test's environment with DISPLAY set to this server and no WAYLAND_DISPLAY or
-  // QT_QPA_PLATFORM, so that Qt programs use xcb here.
-  Environment ClientEnvironment() const;
-  // Applies the same three changes to an environment the caller built.
-  Environment OnThisDisplay(Environment env) const;
+  // `env` with DISPLAY set to this server and no WAYLAND_DISPLAY or QT_QPA_PLATFORM, so that Qt
+  // programs use xcb here.
+  QProcessEnvironment OnThisDisplay(QProcessEnvironment env) const;
 
-  // Starts a program on this display: options.env with DISPLAY set and the other two removed.
+  // Starts the program under test on this display, with the sanitizer settings.
   std::unique_ptr<ChildProcess> Launch(const std::string& program,
-                                       const std::vector<std::string>& args = {},
                                        ProcessOptions options = {}) const;
 
-  // Runs an X client (xdotool, xwd, xrandr, ...) against this display.
+  // Runs an X client (xdotool, xrandr, xset, ...) against this display.
   CommandResult Run(const std::vector<std::string>& argv,
                     milliseconds timeout = milliseconds(10000)) const;
 
@@ -157,12 +115,8 @@ class XvfbSession {
   void Click(int x, int y, int button = 1) const;
   void MovePointer(int x, int y) const;
 
-  // Ids of the mapped windows whose WM_CLASS (or title) matches the regular expression.
-  std::vector<std::string> VisibleWindowsByClass(const std::string& regex) const;
+  // Ids of the mapped windows whose title matches the regular expression.
   std::vector<std::string> VisibleWindowsByName(const std::string& regex) const;
-  // Polls until a window of that class is mapped; its id, or nullopt at the deadline.
-  std::optional<std::string> WaitForWindowByClass(const std::string& regex,
-                                                  milliseconds timeout) const;
   std::optional<QRect> WindowGeometry(const std::string& id) const;
   void MoveWindow(const std::string& id, int x, int y) const;
 
@@ -180,10 +134,7 @@ class XvfbSession {
                              milliseconds timeout) const;
 
  private:
-  XvfbOptions options_;
-  std::string display_;
-  std::unique_ptr<ChildProcess> server_;
-  std::filesystem::path log_path_;
+  XvfbServer server_;
   struct Connection;
   mutable std::unique_ptr<Connection> connection_;  // opened by the first capture
 };

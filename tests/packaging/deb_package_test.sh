@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack into a scratch directory and checks its name, its control
-# fields and its contents.
+# fields, its contents and what lintian says of it.
 # Usage: deb_package_test.sh CPACK BUILD_DIR
 set -euo pipefail
 cpack=$1 build=$2
@@ -30,7 +30,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.00-1 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Section)" ] || fail "no Section"
-[[ "$(field Maintainer)" == *@* ]] || fail "Maintainer: $(field Maintainer)"
+maintainer=$(field Maintainer)
+[[ "$maintainer" =~ ^[^@\<]+\ \<[^@\>]+@[^@\>]+\>$ ]] ||
+  fail "Maintainer is no name and address: $maintainer"
+[[ "$maintainer" != *example.* ]] || fail "Maintainer is a placeholder: $maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
 # Depends: what dpkg-shlibdeps found in the program, plus the opener and the hint's font.
@@ -45,13 +48,18 @@ for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 xdg-utils f
   printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed: $depends"
 done
 
-# Contents: the program beside its Help folder, the link, the desktop files and the man page.
+# Contents: the program beside its Help folder, the link, vistrel-render, the desktop files, the
+# man pages, the licence and the changelog.
 dpkg-deb -c "$deb" >"$work/contents"
-for path in ./usr/lib/vistrel/vistrel ./usr/lib/vistrel/Help/Index.htm \
+for path in ./usr/lib/vistrel/vistrel ./usr/lib/vistrel/Help/Index.htm ./usr/bin/vistrel-render \
   ./usr/share/applications/vistrel.desktop ./usr/share/icons/hicolor/32x32/apps/vistrel.png \
-  ./usr/share/icons/hicolor/scalable/apps/vistrel.svg ./usr/share/man/man1/vistrel.1; do
+  ./usr/share/icons/hicolor/scalable/apps/vistrel.svg ./usr/share/man/man1/vistrel.1.gz \
+  ./usr/share/man/man1/vistrel-render.1.gz ./usr/share/doc/vistrel/copyright \
+  ./usr/share/doc/vistrel/changelog.Debian.gz; do
   grep -q " $path\$" "$work/contents" || fail "the package lacks $path"
 done
+grep -q '^-rwxr-xr-x .* ./usr/bin/vistrel-render$' "$work/contents" ||
+  fail "usr/bin/vistrel-render is not an executable file"
 grep -q ' ./usr/share/metainfo/[^/]*\.metainfo\.xml$' "$work/contents" || fail "no metainfo"
 grep -q ' ./usr/bin/vistrel -> \.\./lib/vistrel/vistrel$' "$work/contents" ||
   fail "the package lacks the link usr/bin/vistrel -> ../lib/vistrel/vistrel"
@@ -61,9 +69,36 @@ fi
 
 # Paths written at install time name /usr, not the staging directory.
 dpkg-deb -x "$deb" "$work/root"
-grep -qF '/usr/lib/vistrel/Help/Index.htm' "$work/root/usr/share/man/man1/vistrel.1" ||
+zcat "$work/root/usr/share/man/man1/vistrel.1.gz" | grep -qF '/usr/lib/vistrel/Help/Index.htm' ||
   fail "the man page does not name /usr/lib/vistrel/Help/Index.htm"
 if grep -rlF "$work" "$work/root" >/dev/null; then fail "the staging path leaked into the package"; fi
+if zcat "$work/root"/usr/share/man/man1/*.gz | grep -qF "$work"; then
+  fail "the staging path leaked into a man page"
+fi
+changelog=$(zcat "$work/root/usr/share/doc/vistrel/changelog.Debian.gz")
+[[ "$changelog" == "vistrel (1.00-1) "* ]] ||
+  fail "the changelog does not start with 1.00-1: $changelog"
+grep -qF -- " -- $maintainer  " <<<"$changelog" || fail "the changelog is not signed by $maintainer"
+
+# lintian: no error, and no warning but those listed here with the reason they stay.
+#   initial-upload-closes-no-bugs: a first upload to Debian closes its "intent to package" bug;
+#   this package is built by the project itself and has no such bug to close.
+accepted_warnings=(initial-upload-closes-no-bugs)
+status=0
+lintian --fail-on error "$deb" >"$work/lintian" 2>"$work/lintian.err" || status=$?
+if [ $status -gt 1 ]; then
+  cat "$work/lintian.err"
+  fail "lintian could not check the package (status $status)"
+fi
+while IFS= read -r line; do
+  case $line in
+  E:*) fail "lintian: $line" ;;
+  W:*)
+    tag=$(awk '{print $3}' <<<"$line")
+    printf '%s\n' "${accepted_warnings[@]}" | grep -qx "$tag" || fail "lintian: $line"
+    ;;
+  esac
+done <"$work/lintian"
 
 [ $failures -eq 0 ] || exit 1
 echo "$(basename "$deb") OK; Depends: $depends"

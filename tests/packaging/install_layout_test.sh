@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs into a fresh prefix (with a blank in its name) and checks the layout, the links, the
-# desktop files against their validators, the man page, and the installed program's command line.
+# desktop files against their validators, the man pages, and the installed programs' command
+# lines.
 # Usage: install_layout_test.sh CMAKE BUILD_DIR README
 set -euo pipefail
 cmake=$1 build=$2 readme=$3
@@ -20,12 +21,15 @@ fail() {
 }
 
 program="$prefix/lib/vistrel/vistrel"
-for path in lib/vistrel/vistrel lib/vistrel/Help/Index.htm share/applications/vistrel.desktop \
-  share/icons/hicolor/32x32/apps/vistrel.png share/icons/hicolor/scalable/apps/vistrel.svg \
-  share/man/man1/vistrel.1; do
+render="$prefix/bin/vistrel-render"
+for path in lib/vistrel/vistrel lib/vistrel/Help/Index.htm bin/vistrel-render \
+  share/applications/vistrel.desktop share/icons/hicolor/32x32/apps/vistrel.png \
+  share/icons/hicolor/scalable/apps/vistrel.svg share/man/man1/vistrel.1.gz \
+  share/man/man1/vistrel-render.1.gz share/doc/vistrel/copyright; do
   [ -f "$prefix/$path" ] || fail "missing $path"
 done
 [ -x "$program" ] || fail "the program is not executable"
+[ -x "$render" ] && [ ! -L "$render" ] || fail "bin/vistrel-render is not an executable file"
 
 # bin/vistrel: a relative link that resolves to the program.
 link="$prefix/bin/vistrel"
@@ -63,10 +67,19 @@ else
   grep -q '<release version="1.00"' "${metainfo[0]}" || fail "metainfo release is not 1.00"
 fi
 
-# The man page: no warnings, the installed help page under FILES, and every key of the README.
-manpage="$prefix/share/man/man1/vistrel.1"
-warnings=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) || fail "man failed"
-[ -z "$warnings" ] || fail "man warnings: $warnings"
+# The man pages: compressed, no warnings, the version and the release date of the metainfo.
+release_date=$(sed -n 's:.*<release version="[^"]*" date="\([^"]*\)".*:\1:p' "${metainfo[0]}")
+for page in vistrel vistrel-render; do
+  manpage="$prefix/share/man/man1/$page.1.gz"
+  gzip -t "$manpage" || fail "$page.1.gz is not gzip"
+  warnings=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) || fail "man $page failed"
+  [ -z "$warnings" ] || fail "man $page warnings: $warnings"
+  footer=$(MANWIDTH=300 man -l "$manpage" 2>/dev/null | tail -n1 | tr -s ' ')
+  [[ "$footer" == "Vistrel 1.00 $release_date "* ]] || fail "man $page footer: $footer"
+done
+
+# vistrel(1): the installed help page under FILES, and every key of the README.
+manpage="$prefix/share/man/man1/vistrel.1.gz"
 rendered=$(MANWIDTH=300 man -l "$manpage" 2>/dev/null | tr -s ' ')
 grep -qF "$prefix/lib/vistrel/Help/Index.htm" <<<"$rendered" || fail "man page does not name the help page"
 grep -qF "Vistrel 1.00" <<<"$rendered" || fail "man page does not carry the version"
@@ -91,6 +104,21 @@ status=0
 [ ! -s "$work/out.txt" ] || fail "an unknown argument printed to stdout"
 grep -qx "vistrel: unknown argument '--bogus'" "$work/err.txt" || fail "stderr: $(cat "$work/err.txt")"
 grep -qx "Try 'vistrel --help'." "$work/err.txt" || fail "no pointer to --help"
+
+# vistrel-render(1) and the installed vistrel-render: every option of its --help in the page.
+out=$("${nodisplay[@]}" "$render" --version) || fail "vistrel-render --version exited with $?"
+[ "$out" = "vistrel-render 1.00" ] || fail "vistrel-render --version printed '$out'"
+"${nodisplay[@]}" "$render" --help >"$work/render-help.txt" || fail "vistrel-render --help exited with $?"
+grep -q '^Usage: vistrel-render' "$work/render-help.txt" || fail "vistrel-render --help printed no usage"
+rendered=$(MANWIDTH=300 man -l "$prefix/share/man/man1/vistrel-render.1.gz" 2>/dev/null)
+options=$(grep -oE '^  (-[a-z], )?--?[a-z]+' "$work/render-help.txt" | grep -oE -- '--?[a-z]+')
+[ "$(wc -l <<<"$options")" -ge 9 ] || fail "vistrel-render --help lists too few options: $options"
+while IFS= read -r option; do
+  grep -qE -- "(^|[ ,])$option( |,|$)" <<<"$rendered" || fail "vistrel-render(1) lacks $option"
+done <<<"$options"
+"${nodisplay[@]}" "$render" --size 16x16 --patterns 1 -o "$work/grid.png" ||
+  fail "the installed vistrel-render could not write a picture"
+[ "$(od -An -c -j1 -N3 "$work/grid.png" | tr -d ' ')" = PNG ] || fail "vistrel-render wrote no PNG"
 
 [ $failures -eq 0 ] || exit 1
 echo "install layout OK under $prefix"

@@ -46,7 +46,9 @@ struct PatternModel {
       blink_hidden = false;
     }
   }
-  void KeyDown(int code, int shift, bool opener_starts) {
+  // `ch`: the character the same press types. Shift switches off only when that is no digit
+  // (on layouts that type digits with Shift it is the digit); Ctrl alone switches off always.
+  void KeyDown(int code, int shift, bool opener_starts, std::optional<int> ch = std::nullopt) {
     if (code == kKeyF1 && shift == 0) {
       ++help_starts;
       if (!opener_starts) {
@@ -54,14 +56,17 @@ struct PatternModel {
         return;  // the box ends the key-down handling: the hint stays
       }
     }
-    if (shift == 1 && code >= '1' && code <= '6') {
+    const bool digit = ch && *ch >= '0' && *ch <= '9';
+    if (((shift == 1 && !digit) || shift == 2) && code >= '1' && code <= '6') {
       on[static_cast<std::size_t>(code - '0')] = false;
       ++redraws;
     }
     Dismiss();
   }
-  void KeyPress(int ch) {
+  // A press with Ctrl held acts on no character.
+  void KeyPress(int ch, int shift = 0) {
     Dismiss();
+    if ((shift & 2) != 0) return;
     if (ch == 'q' || ch == 'Q') {
       ended = true;
     } else if (ch >= '1' && ch <= '5') {
@@ -96,8 +101,8 @@ struct PatternModel {
   // one new picture, however many settings it changed.
   void Press(int code, int shift, std::optional<int> ch, bool opener_starts) {
     const int before = redraws;
-    KeyDown(code, shift, opener_starts);
-    if (ch) KeyPress(*ch);
+    KeyDown(code, shift, opener_starts, ch);
+    if (ch) KeyPress(*ch, shift);
     redraws = std::min(redraws, before + 1);
   }
 

@@ -15,9 +15,7 @@ namespace {
 
 using e2e::CheckBars;
 using e2e::IsHintRed;
-using e2e::ProcessOptions;
 using e2e::VistrelOnXvfb;
-using e2e::XvfbOptions;
 
 // Red pixels of the hint inside `area`, as their bounding box.
 QRect HintBox(const QImage& screen, const QRect& area) {
@@ -117,11 +115,7 @@ TEST_P(TwoMonitors, OpensOnTheMonitorUnderThePointerAndCoversIt) {
   ASSERT_TRUE(x.Run({"xrandr", "--setmonitor", "right", "1280/338x768/203+1024+0", "none"}).Ok());
   x.MovePointer(c.pointer.x(), c.pointer.y());
 
-  ProcessOptions options;
-#ifdef VISTREL_LSAN_SUPPRESSIONS
-  options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
-#endif
-  const auto app = x.Launch(VISTREL_BINARY, {}, options);
+  const auto app = x.Launch(VISTREL_BINARY);
   const auto covered = [&](const QImage& s) {
     const QImage mine = s.copy(c.monitor);
     const QRect hint = HintBox(s, c.monitor);

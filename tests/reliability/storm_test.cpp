@@ -2,12 +2,14 @@
 // alive, keeps its memory, keeps up, and its picture always belongs to its state.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
 
+#include "file_text.h"
 #include "xvfb_support.h"
 
 namespace reliability {
@@ -16,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::PollUntil;
 using e2e::ProcessOptions;
-using e2e::TempDir;
 using e2e::VistrelOnXvfb;
-using e2e::XvfbOptions;
 
 // Every key of the storm ("q" and "Q" left out) and how often it comes.
 std::vector<std::pair<XKey, int>> StormKeys() {
@@ -58,11 +58,10 @@ int CountLines(const fs::path& path) {
 }
 
 // A document opener that only notes that it was started, one line per start.
-fs::path FakeOpener(const TempDir& temp, const fs::path& record) {
-  const fs::path bin = temp.Path() / "bin";
+fs::path FakeOpener(const fs::path& dir, const fs::path& record) {
+  const fs::path bin = dir / "bin";
   fs::create_directories(bin);
-  std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << record.string() << "'\n";
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  WriteScript(bin / "xdg-open", "echo \"$1\" >> '" + record.string() + "'\n");
   return bin;
 }
 
@@ -73,12 +72,14 @@ TEST(KeyStorm, TwoThousandRandomKeysLeaveItAliveAnsweringAndItsMemoryFlat) {
   for (const auto& k : catalogue) weights.push_back(k.second);
   std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
 
-  TempDir temp;
-  const fs::path opened = temp.Path() / "opened";
-  const fs::path bin = FakeOpener(temp, opened);
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const fs::path opened = temp.filePath("opened").toStdString();
+  const fs::path bin = FakeOpener(temp.path().toStdString(), opened);
   VistrelOnXvfb v(XvfbOptions::Screen(1280, 720));
   ProcessOptions options;
-  options.env.Set("PATH", bin.string() + ":" + options.env.Get("PATH").value_or("/usr/bin:/bin"));
+  options.env.insert("PATH", QString::fromStdString(bin.string()) + ":" +
+                                 options.env.value("PATH", "/usr/bin:/bin"));
   ASSERT_FALSE(v.Start(VISTREL_BINARY, options).isNull());
   const QSize screen(v.x.Width(), v.x.Height());
 

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
+#include "file_text.h"
 #include "xvfb_support.h"
 
 namespace reliability {
@@ -18,22 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::ChildProcess;
-using e2e::Environment;
 using e2e::PollUntil;
 using e2e::ProcessOptions;
-using e2e::TempDir;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The environment of a Wayland client of the compositor at `socket`, with no X display.
-Environment WaylandClient(const fs::path& runtime, const std::string& socket) {
-  Environment env = Environment::Inherited();
-  env.Unset("DISPLAY");
-  env.Set("XDG_RUNTIME_DIR", runtime.string());
-  env.Set("WAYLAND_DISPLAY", socket);
+QProcessEnvironment WaylandClient(const fs::path& runtime, const std::string& socket) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  env.insert("WAYLAND_DISPLAY", QString::fromStdString(socket));
   return env;
 }
 
@@ -54,32 +47,30 @@ QImage Screenshot(const fs::path& runtime, const std::string& socket, const fs::
 }
 
 TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
-  TempDir runtime("vistrel-wayland");
-  fs::permissions(runtime.Path(), fs::perms::owner_all, fs::perm_options::replace);
+  // Only its owner may use it, as a runtime directory must be.
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const fs::path runtime = temp.path().toStdString();
   const std::string socket = "vistrel-" + std::to_string(::getpid());
-  const fs::path weston_log = runtime.Path() / "weston.log";
+  const fs::path weston_log = runtime / "weston.log";
 
   ProcessOptions compositor;
-  compositor.env = Environment::Inherited();
-  compositor.env.Unset("DISPLAY");
-  compositor.env.Unset("WAYLAND_DISPLAY");
-  compositor.env.Set("XDG_RUNTIME_DIR", runtime.Path().string());
+  compositor.env.remove("DISPLAY");
+  compositor.env.remove("WAYLAND_DISPLAY");
+  compositor.env.insert("XDG_RUNTIME_DIR", temp.path());
   compositor.stdout_path = weston_log;
   compositor.stderr_path = weston_log;
   // Pixman, so that the output holds real pixels for the screenshooter; --debug allows it.
   ChildProcess weston({"weston", "--backend=headless-backend.so", "--socket=" + socket,
                        "--idle-time=0", "--use-pixman", "--debug", "--width=1280", "--height=720"},
                       compositor);
-  ASSERT_TRUE(PollUntil([&] { return fs::exists(runtime.Path() / socket); }, 20s))
+  ASSERT_TRUE(PollUntil([&] { return fs::exists(runtime / socket); }, 20s))
       << "weston did not start: " << ReadFile(weston_log);
 
-  const fs::path app_log = runtime.Path() / "vistrel.log";
+  const fs::path app_log = runtime / "vistrel.log";
   ProcessOptions options;
-  options.env = WaylandClient(runtime.Path(), socket);
-  options.env.Set("QT_QPA_PLATFORM", "wayland");
-#ifdef VISTREL_LSAN_SUPPRESSIONS
-  options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
-#endif
+  options.env = e2e::WithSanitizerOptions(WaylandClient(runtime, socket));
+  options.env.insert("QT_QPA_PLATFORM", "wayland");
   options.stderr_path = app_log;
   ChildProcess app({VISTREL_BINARY}, options);
 
@@ -87,7 +78,7 @@ TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
   QImage shot;
   const bool shown = PollUntil(
       [&] {
-        shot = Screenshot(runtime.Path(), socket, runtime.Path() / "shots");
+        shot = Screenshot(runtime, socket, runtime / "shots");
         if (shot.isNull()) return false;
         // Nothing of the desktop left: every pixel black or the hint's red.
         const int other = e2e::CountPixels(
@@ -100,7 +91,7 @@ TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
 
   std::this_thread::sleep_for(2s);
   ASSERT_TRUE(app.Running()) << "ended: " << *app.WaitFor(0ms) << "; " << ReadFile(app_log);
-  ::kill(app.Pid(), SIGTERM);
+  ::kill(static_cast<pid_t>(app.Pid()), SIGTERM);
   const auto status = app.WaitFor(10s);
   ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
   EXPECT_TRUE(status->signal == SIGTERM || status->ExitedWith(0)) << *status;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "expected_picture.h"
+#include "image_difference.h"
 #include "pattern_model.h"
 #include "vistrel_on_xvfb.h"
 
@@ -34,8 +35,9 @@ struct XKey {
 };
 
 inline void Apply(PatternModel& model, const XKey& key) {
-  model.KeyDown(key.code, key.shift, true);
-  if (key.ch >= 0) model.KeyPress(key.ch);
+  const std::optional<int> ch = key.ch >= 0 ? std::optional<int>(key.ch) : std::nullopt;
+  model.KeyDown(key.code, key.shift, true, ch);
+  if (ch) model.KeyPress(*ch, key.shift);
 }
 
 // A seed from the environment variable, or a fresh one; printed either way.
@@ -58,24 +60,6 @@ inline long ResidentKb(pid_t pid) {
 }
 
 inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// The first pixel where two images differ, as text; empty if they are equal.
-inline std::string FirstDifference(const QImage& actual, const QImage& expected) {
-  if (actual.size() != expected.size()) return "the sizes differ";
-  for (int y = 0; y < actual.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
-    const auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
-    for (int x = 0; x < actual.width(); ++x) {
-      if ((a[x] & 0xFFFFFFU) != (e[x] & 0xFFFFFFU)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "(%d, %d) is #%06x, expected #%06x", x, y,
-                      a[x] & 0xFFFFFFU, e[x] & 0xFFFFFFU);
-        return text;
-      }
-    }
-  }
-  return {};
-}
 
 // A few thin strips across the screen, enough to tell the pictures of nearby states apart,
 // and cheap to read from the server while polling.
@@ -124,12 +108,8 @@ inline std::optional<Clock::duration> WaitForPicture(const e2e::XvfbSession& x,
 // Starts the program and waits until its window covers the strips of the screen. Unlike waiting
 // for the first frame with its hint, this needs no full-screen captures, which at 4K in a
 // sanitized build can take longer than the hint's blink.
-inline std::unique_ptr<e2e::ChildProcess> LaunchCovering(const e2e::XvfbSession& x,
-                                                         e2e::ProcessOptions options = {}) {
-#ifdef VISTREL_LSAN_SUPPRESSIONS
-  options.env.Set("LSAN_OPTIONS", "suppressions=" VISTREL_LSAN_SUPPRESSIONS);
-#endif
-  auto app = x.Launch(VISTREL_BINARY, {}, std::move(options));
+inline std::unique_ptr<e2e::ChildProcess> LaunchCovering(const e2e::XvfbSession& x) {
+  auto app = x.Launch(VISTREL_BINARY);
   const bool covered = e2e::PollUntil(
       [&] {
         if (!app->Running()) return true;

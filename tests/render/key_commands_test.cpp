@@ -70,6 +70,40 @@ const KeyCase kKeyCases[] = {
      20,
      0,
      1},
+    // Layouts that type the digits with Shift (AZERTY: Shift+"&" is "1"): that press means the
+    // digit, once; Ctrl+digit-row key switches off on every layout, and Ctrl types nothing.
+    {"shift_press_typing_the_digit_switches_on", {{kKeyDigit1, kShiftMask, '1'}}, "1", 2, 20, 0, 1},
+    {"shift_press_typing_another_digit_acts_as_that_digit",
+     {Char('3'), {kKeyDigit1 + 2, kShiftMask, '5'}},
+     "35",
+     2,
+     20,
+     0,
+     2},
+    {"shift_press_typing_six_steps_the_colour", {{kKeyDigit6, kShiftMask, '6'}}, "6", 2, 20, 1, 1},
+    {"ctrl_digit_switches_off",
+     {Char('1'), Char('3'), {kKeyDigit1, kCtrlMask, '&'}},
+     "3",
+     2,
+     20,
+     0,
+     3},
+    {"ctrl_digit_when_off_still_redraws", {Digit(2, kCtrlMask)}, "", 2, 20, 0, 1},
+    {"ctrl_six_keeps_the_colour", {Char('6'), {kKeyDigit6, kCtrlMask, '-'}}, "", 2, 20, 1, 2},
+    {"ctrl_characters_are_not_acted_on",
+     {{0, kCtrlMask, '-'}, {0, kCtrlMask, ']'}, {68, kCtrlMask, 'd'}, {0, kCtrlMask, '1'}},
+     "",
+     2,
+     20,
+     0,
+     0},
+    {"ctrl_alt_digit_switches_nothing_off",
+     {Char('1'), {kKeyDigit1, kCtrlMask | kAltMask, '1'}},
+     "1",
+     2,
+     20,
+     0,
+     1},
     {"unbound_keys_do_nothing", {Char('x'), {65, 0, 'a'}, {113, 0, std::nullopt}}, "", 2, 20, 0, 0},
 };
 
@@ -106,6 +140,13 @@ TEST(ApplyKey, QuitsAtOnceWithoutDrawing) {
     const PatternState before = state;
     EXPECT_EQ(ApplyKey(state, Char(q)), (KeyEffects{.Quit = true}));
     EXPECT_EQ(state, before);
+  }
+}
+
+TEST(ApplyKey, CtrlQDoesNotQuit) {
+  for (const char q : {'q', 'Q'}) {
+    PatternState state;
+    EXPECT_EQ(ApplyKey(state, {81, kCtrlMask, static_cast<std::int16_t>(q)}), KeyEffects{});
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <string>
 
+#include "image_difference.h"
 #include "pattern_state.h"
 #include "raster_surface.h"
 
@@ -46,19 +47,6 @@ void Draw(const Geometry& g, const PatternState& state, bool shortcut, QImage& i
   } else {
     ReDrawEveryPattern(state, surface);
   }
-}
-
-std::string FirstDifference(const QImage& got, const QImage& want) {
-  for (int y = 0; y < want.height(); ++y) {
-    for (int x = 0; x < want.width(); ++x) {
-      if (got.pixel(x, y) != want.pixel(x, y)) {
-        return "first at (" + std::to_string(x) + ", " + std::to_string(y) + "): got " +
-               QString::number(got.pixel(x, y), 16).toStdString() + ", want " +
-               QString::number(want.pixel(x, y), 16).toStdString();
-      }
-    }
-  }
-  return "none";
 }
 
 class RedrawShortcutTest : public testing::TestWithParam<Geometry> {};

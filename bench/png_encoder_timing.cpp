@@ -1,10 +1,11 @@
 // Times the PNG encoder alone on the picture that vistrel-render draws for the same options,
-// with the same encoder settings: the yardstick for the time of the whole command.
+// with the same encoder settings and the same way to the file: the yardstick for the time of
+// the whole command.
 //   png_encoder_timing [vistrel-render options] -o FILE [--runs N]
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include "render_command.h"
 #include "render_options.h"
+#include "staged_files.h"
 
 namespace {
 double CpuMs() {
@@ -29,19 +31,19 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   int runs = 5;
-  if (auto it = std::find(args.begin(), args.end(), "--runs");
-      it != args.end() && it + 1 != args.end()) {
-    runs = std::max(1, std::stoi(*(it + 1)));
-    args.erase(it, it + 2);
+  if (const qsizetype at = args.indexOf("--runs"); at >= 0 && at + 1 < args.size()) {
+    runs = std::max(1, args[at + 1].toInt());
+    args.remove(at, 2);
   }
   const ParsedOptions parsed = ParseRenderOptions(args);
   if (!parsed.ok() || parsed.options.action != RenderOptions::Action::kRender ||
       parsed.options.output == "-") {
     std::fprintf(stderr, "png_encoder_timing: %s\n",
                  parsed.ok() ? "needs -o FILE" : parsed.error.c_str());
-    return 2;
+    return kExitRefused;
   }
   const RenderOptions& o = parsed.options;
   const QImage image = RenderPicture(o.width, o.height, o.state);
@@ -57,19 +59,23 @@ int main(int argc, char* argv[]) {
     double cpu = CpuMs();
     timer.start();
     QImageWriter to_memory(&buffer, "png");
-    SetPngSettings(to_memory);
     if (!to_memory.write(image)) return 1;
     memory_ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     memory_cpu_ms.push_back(CpuMs() - cpu);
     bytes = png.size();
 
-    QSaveFile file(QString::fromStdString(o.output));
     cpu = CpuMs();
     timer.start();
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    QImageWriter to_file(&file, "png");
-    SetPngSettings(to_file);
-    if (!to_file.write(image) || !file.commit()) return 1;
+    StagedFiles file;
+    QByteArray encoded;
+    QBuffer to_file_buffer(&encoded);
+    to_file_buffer.open(QIODevice::WriteOnly);
+    QImageWriter to_file(&to_file_buffer, "png");
+    if (file.Stage(o.output) || !to_file.write(image) ||
+        file.Write(0, {encoded.constData(), static_cast<std::size_t>(encoded.size())}) ||
+        file.CommitAll()) {
+      return 1;
+    }
     file_ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     file_cpu_ms.push_back(CpuMs() - cpu);
     std::printf("run %d: to memory %.0f ms (cpu %.0f ms), to file %.0f ms (cpu %.0f ms)\n", run + 1,

@@ -2,7 +2,7 @@
 # Time of the whole vistrel-render command for an 8K grid against the PNG encoder alone on the
 # same picture with the same settings. Runs alternate, so that load from elsewhere falls on
 # both alike; prints every run and the medians.
-#   cli/measure-8k.sh [BUILD_DIR] [ROUNDS]
+#   bench/measure-8k.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
@@ -18,7 +18,7 @@ for ((i = 1; i <= rounds; i++)); do
   read -r r u s < <({ time "$build/vistrel-render" "${args[@]}" -o "$out/grid.png"; } 2>&1)
   wall+=("$(awk -v r="$r" 'BEGIN {print r * 1000}')")
   cpu+=("$(awk -v u="$u" -v s="$s" 'BEGIN {print (u + s) * 1000}')")
-  line=$("$build/cli/png_encoder_timing" "${args[@]}" -o "$out/base.png" --runs 1 | tail -1)
+  line=$("$build/bench/png_encoder_timing" "${args[@]}" -o "$out/base.png" --runs 1 | tail -1)
   enc_wall+=("$(sed -E 's/.*to file ([0-9]+) ms \(cpu ([0-9]+) ms\).*/\1/' <<<"$line")")
   enc_cpu+=("$(sed -E 's/.*to file ([0-9]+) ms \(cpu ([0-9]+) ms\).*/\2/' <<<"$line")")
   echo "round $i: command ${wall[-1]} ms (cpu ${cpu[-1]} ms), encoder alone ${enc_wall[-1]} ms (cpu ${enc_cpu[-1]} ms)"

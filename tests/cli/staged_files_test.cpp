@@ -1,0 +1,80 @@
+// StagedFiles alone: the way back when a name is taken while the files are being written.
+#include "staged_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Each entry of the directory, hidden ones too: a file by its content, a directory as "<dir>".
+std::map<std::string, std::string> Contents(const fs::path& directory) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+    std::ifstream file(entry.path());
+    entries[entry.path().filename()] =
+        entry.is_directory() ? "<dir>" : std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  return entries;
+}
+
+// A directory takes a name after the files are staged: the commit stops there, every file
+// already renamed gives way to what was there before, whether the name is met first or last,
+// and no temporary stays behind.
+TEST(StagedFilesTest, NameTakenMeanwhilePutsBackWhatWasThere) {
+  for (const char* blocked : {"b.png", "d.png"}) {
+    SCOPED_TRACE(blocked);
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const fs::path dir = temporary.path().toStdString();
+    WriteText(dir / "a.png", "old a");
+    WriteText(dir / "c.png", "old c");
+
+    std::optional<FileError> error;
+    {
+      StagedFiles files;
+      const char* names[] = {"a.png", "b.png", "c.png", "d.png"};
+      for (const char* name : names) ASSERT_FALSE(files.Stage(dir / name));
+      for (std::size_t i = 0; i < std::size(names); ++i) {
+        ASSERT_FALSE(files.Write(i, std::string("new ") + names[i]));
+      }
+      fs::create_directory(dir / blocked);
+      error = files.CommitAll();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->path, (dir / blocked).string());
+    EXPECT_EQ(error->reason, "it is a directory");
+    const std::map<std::string, std::string> expected = {
+        {"a.png", "old a"}, {"c.png", "old c"}, {blocked, "<dir>"}};
+    EXPECT_EQ(Contents(dir), expected);
+  }
+}
+
+// A link is followed: the file it points to gets the new content and the link stays a link.
+TEST(StagedFilesTest, LinkIsFollowed) {
+  QTemporaryDir temporary;
+  ASSERT_TRUE(temporary.isValid());
+  const fs::path dir = temporary.path().toStdString();
+  WriteText(dir / "picture.png", "old");
+  fs::create_symlink("picture.png", dir / "current.png");
+
+  {
+    StagedFiles files;
+    ASSERT_FALSE(files.Stage(dir / "current.png"));
+    ASSERT_FALSE(files.Write(0, "new"));
+    ASSERT_FALSE(files.CommitAll());
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "current.png"));
+  const std::map<std::string, std::string> expected = {{"current.png", "new"},
+                                                       {"picture.png", "new"}};
+  EXPECT_EQ(Contents(dir), expected);
+}
+}  // namespace

@@ -1,0 +1,233 @@
+// The key commands on other keyboard layouts: setxkbmap on the private server, then real key
+// presses by X keycode, the way a user of that layout types them. Each screen is compared pixel
+// for pixel with vistrel-render's picture of the state the keys should have reached.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <array>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "vistrel_on_xvfb.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// What the screen should show.
+struct Picture {
+  std::string patterns;  // "" or e.g. "14"
+  int pen = 2;
+  int grid = 20;
+  int colour = 0;
+
+  std::string Describe() const {
+    std::ostringstream out;
+    out << "patterns [" << patterns << "] pen " << pen << " grid " << grid << " colour " << colour;
+    return out.str();
+  }
+  bool operator<(const Picture& o) const {
+    return std::tie(patterns, pen, grid, colour) < std::tie(o.patterns, o.pen, o.grid, o.colour);
+  }
+};
+
+// How a user of one layout types each command, in xdotool's syntax with X keycodes (10 to 15
+// are the main keyboard's first six digit-row keys; 108 is the right Alt key, AltGr).
+struct Layout {
+  const char* name;
+  const char* layout;
+  const char* variant;
+  std::array<const char*, 6> on;   // the keys that type "1" to "6"
+  std::array<const char*, 6> off;  // switching patterns 1 to 6 off
+  const char* pen_up;
+  const char* pen_down;
+  const char* grid_up;
+  const char* grid_down;
+  const char* defaults;
+  const char* quit;
+};
+
+const Layout kLayouts[] = {
+    {"us",
+     "us",
+     "",
+     {"10", "11", "12", "13", "14", "15"},
+     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15"},
+     "shift+21",
+     "20",
+     "35",
+     "34",
+     "40",
+     "24"},
+    // AZERTY: the digits need Shift, so Ctrl switches off; "-" is the 6 key, the brackets AltGr.
+    {"fr",
+     "fr",
+     "",
+     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15"},
+     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15"},
+     "shift+21",
+     "15",
+     "108+20",
+     "108+14",
+     "40",
+     "38"},
+    // Czech: Shift types the digits; without it the keys type ě š č ř ž, taken as the US 2 to 6.
+    {"cz",
+     "cz",
+     "",
+     {"shift+10", "11", "shift+12", "13", "14", "15"},
+     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15"},
+     "10",
+     "61",
+     "108+35",
+     "108+34",
+     "40",
+     "24"},
+    // Programmer Dvorak: the digits lie with Shift on keys in another order.
+    {"us_dvp",
+     "us",
+     "dvp",
+     {"shift+14", "shift+17", "shift+13", "shift+18", "shift+12", "shift+19"},
+     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15"},
+     "18",
+     "48",
+     "19",
+     "11",
+     "43",
+     "53"},
+    // Russian: digits as on US; the letter keys type Cyrillic and act as their US letters.
+    {"ru",
+     "ru",
+     "",
+     {"10", "11", "12", "13", "14", "15"},
+     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15"},
+     "shift+21",
+     "20",
+     "35",
+     "34",
+     "40",
+     "24"},
+};
+
+void PrintTo(const Layout& l, std::ostream* out) { *out << l.name; }
+
+struct Step {
+  std::string keys;
+  Picture expected;
+};
+
+// Every pattern on and off, the colour stepped twice, pen and grid up and down, the defaults.
+std::vector<Step> Steps(const Layout& l) {
+  std::vector<Step> steps;
+  for (int k = 1; k <= 5; ++k) {
+    steps.push_back({l.on[k - 1], {std::to_string(k)}});
+    steps.push_back({l.off[k - 1], {}});
+  }
+  steps.push_back({l.on[5], {"6", 2, 20, 1}});
+  steps.push_back({l.on[5], {"6", 2, 20, 2}});
+  steps.push_back({l.off[5], {"", 2, 20, 2}});
+  steps.push_back({l.on[0], {"1", 2, 20, 2}});
+  steps.push_back({l.pen_up, {"1", 3, 20, 2}});
+  steps.push_back({l.pen_up, {"1", 4, 20, 2}});
+  steps.push_back({l.pen_down, {"1", 3, 20, 2}});
+  steps.push_back({l.grid_up, {"1", 3, 21, 2}});
+  steps.push_back({l.grid_down, {"1", 3, 20, 2}});
+  steps.push_back({l.grid_down, {"1", 3, 19, 2}});
+  steps.push_back({l.defaults, {"1", 2, 20, 2}});
+  return steps;
+}
+
+// vistrel-render's picture of each state, made once per state.
+class ExpectedPictures {
+ public:
+  const QImage& Of(const Picture& p) {
+    auto found = cache_.find(p);
+    if (found != cache_.end()) return found->second;
+    const std::string file =
+        (dir_.Path() / ("picture-" + std::to_string(cache_.size()) + ".png")).string();
+    std::string patterns;
+    for (char c : p.patterns)
+      patterns += patterns.empty() ? std::string(1, c) : "," + std::string(1, c);
+    const CommandResult run = RunCommand(
+        {VISTREL_RENDER_BINARY, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+         "--patterns", patterns.empty() ? "none" : patterns, "--pen", std::to_string(p.pen),
+         "--grid", std::to_string(p.grid), "--color", std::to_string(p.colour), "-o", file},
+        Environment::Inherited(), std::chrono::milliseconds(30000));
+    QImage image;
+    if (run.Ok())
+      image = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(image.isNull()) << "vistrel-render failed: " << run.err;
+    return cache_.emplace(p, image).first->second;
+  }
+
+ private:
+  TempDir dir_{"vistrel-e2e-layouts"};
+  std::map<Picture, QImage> cache_;
+};
+
+bool SameScreen(const QImage& screen, const QImage& expected) {
+  return screen.size() == expected.size() &&
+         screen.convertToFormat(QImage::Format_RGB32) == expected;
+}
+
+std::string FirstDifference(const QImage& screen, const QImage& expected) {
+  if (screen.size() != expected.size()) return "(a screen of another size)";
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      if (screen.pixel(x, y) != expected.pixel(x, y)) {
+        return "(" + std::to_string(x) + ", " + std::to_string(y) +
+               "): " + QColor(screen.pixel(x, y)).name().toStdString() + " instead of " +
+               QColor(expected.pixel(x, y)).name().toStdString();
+      }
+    }
+  }
+  return "(none)";
+}
+
+class KeyboardLayouts : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(KeyboardLayouts, EveryCommandFromTheMainKeyboard) {
+  const Layout& l = GetParam();
+  VistrelOnXvfb v(XvfbOptions::Screen(kWidth, kHeight));
+  std::vector<std::string> setxkbmap = {"setxkbmap", "-layout", l.layout};
+  if (*l.variant != '\0') setxkbmap.insert(setxkbmap.end(), {"-variant", l.variant});
+  const CommandResult set = v.x.Run(setxkbmap);
+  ASSERT_TRUE(set.Ok()) << "setxkbmap: " << set.err;
+  const CommandResult query = v.x.Run({"setxkbmap", "-query"});
+  ASSERT_NE(query.out.find(l.layout), std::string::npos) << query.out;
+  ASSERT_FALSE(v.Start().isNull());
+
+  ExpectedPictures pictures;
+  int number = 0;
+  for (const Step& step : Steps(l)) {
+    ++number;
+    SCOPED_TRACE("step " + std::to_string(number) + ", keys " + step.keys + ": " +
+                 step.expected.Describe());
+    const QImage& expected = pictures.Of(step.expected);
+    ASSERT_FALSE(expected.isNull());
+    v.x.Key(step.keys);
+    const auto shot =
+        v.x.CaptureUntil([&](const QImage& s) { return SameScreen(s, expected); }, kStepTimeout);
+    ASSERT_TRUE(shot.met) << "screen differs from the expected picture, first difference at "
+                          << FirstDifference(shot.image, expected) << "; saved to "
+                          << SaveScreenshot(shot.image, std::string("layout-") + l.name + "-step-" +
+                                                            std::to_string(number));
+    ASSERT_TRUE(v.app->Running());
+  }
+
+  v.x.Key(l.quit);
+  const auto status = v.app->WaitFor(kStepTimeout);
+  ASSERT_TRUE(status.has_value()) << "still running after the q key";
+  EXPECT_TRUE(status->ExitedWith(0)) << *status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardLayouts, ::testing::ValuesIn(kLayouts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace e2e
