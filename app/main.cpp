@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "display_check.h"
+#include "session_bus.h"
 #include "vistrel_app.h"
 #include "vistrel_version.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
   if (const std::optional<int> status = AnswerInfoOptions(argc, argv, std::cout)) {
     return *status;
   }
+  KeepSessionBusFromAutolaunching();
   DisplayConnectionGuard guard;
   // Takes Qt's own options out of argc and argv; what is left is ours or refused.
   QApplication application(argc, argv);

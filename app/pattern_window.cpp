@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "help_launcher.h"
 #include "key_translation.h"
@@ -147,6 +148,9 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
   }
   if (picture_stale_ || blink_.HintVisible() != hint_.Painted() || DeviceSize() != drawn_size_) {
     Present();
+  } else if (strip_only_) {
+    // The window system has painted the uncovered part black again; only the hint is ours.
+    if (hint_.Painted()) store_.flush(hint_.Geometry());
   } else {
     // Uncovered again: the retained picture goes back on screen as it is, nothing is redrawn.
     store_.flush(QRect(QPoint(0, 0), size()));
@@ -186,6 +190,11 @@ void PatternWindow::Present() {
     store_.resize(size());
     picture_stale_ = true;
   }
+  if (picture_stale_ && !presented_once_ && black_until_presented_ && StartsBlack()) {
+    PresentHintStripOnly();
+    return;
+  }
+  presented_once_ = true;
   // A new scale or resolution may arrive with no resize: any other size of pixels is a new picture.
   if (DeviceSize() != drawn_size_) picture_stale_ = true;
   const qreal ratio = devicePixelRatio();
@@ -214,6 +223,7 @@ void PatternWindow::Present() {
       notice_->PaintOver(*canvas);
     }
     picture_stale_ = false;
+    strip_only_ = false;
     ++frames_rendered_;
   }
   if (blink_.HintVisible() && !hint_.Painted()) {
@@ -233,9 +243,46 @@ void PatternWindow::Present() {
   store_.flush(dirty);
 }
 
+bool PatternWindow::StartsBlack() const {
+  return std::none_of(state_.PatternOn.begin(), state_.PatternOn.end(), [](bool on) { return on; });
+}
+
+// The start picture is black, and so is the window on screen already: drawing the whole frame
+// would first-touch every page of a fresh buffer and have the server copy it all, for no change.
+void PatternWindow::PresentHintStripOnly() {
+  presented_once_ = true;
+  strip_only_ = true;
+  drawn_size_ = DeviceSize();  // the black picture the window system shows
+  picture_stale_ = false;
+  hint_.Forget();
+  if (!blink_.HintVisible()) return;
+  const QRegion strip(hint_.Geometry());
+  store_.beginPaint(strip);
+  QImage* canvas = Canvas();
+  {
+    QPainter painter(canvas);
+    painter.fillRect(hint_.Geometry(), Qt::black);
+  }
+  hint_.PaintOver(*canvas);
+  if (canvas == &own_canvas_) {
+    const qreal ratio = devicePixelRatio();
+    QPainter painter(store_.paintDevice());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect r = hint_.Geometry();
+    painter.drawImage(QRectF(r), own_canvas_,
+                      QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+  }
+  store_.endPaint();
+  store_.flush(strip);
+}
+
 QImage PatternWindow::Picture() {
   if (present_posted_) {
     present_posted_ = false;
+    Present();
+  }
+  if (strip_only_) {
+    picture_stale_ = true;
     Present();
   }
   if (!own_canvas_.isNull()) return own_canvas_.copy();

@@ -12,6 +12,7 @@
 #include "qt_process_starter.h"
 #include "screen_choice.h"
 #include "wayland_outputs.h"
+#include "x11_window_background.h"
 
 namespace {
 // Where the pointer is, on X11; a Wayland client cannot know it, and the compositor places the
@@ -67,6 +68,7 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
   QtMessageBox messages;
   QtAppInfo app;
   PatternWindow window(PlatformServices{processes, messages, app}, screen);
+  window.SetBlackUntilPresented(SetBlackWindowBackground(window));
   window.showFullScreen();
   // Qt gives -geometry and -qwindowgeometry to the first window it shows, which may also move it
   // to another monitor: the window goes back to covering its own.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <array>
 #include <map>
 #include <sstream>
@@ -149,7 +151,8 @@ class ExpectedPictures {
     auto found = cache_.find(p);
     if (found != cache_.end()) return found->second;
     const std::string file =
-        (dir_.Path() / ("picture-" + std::to_string(cache_.size()) + ".png")).string();
+        dir_.filePath(QString::fromStdString("picture-" + std::to_string(cache_.size()) + ".png"))
+            .toStdString();
     std::string patterns;
     for (char c : p.patterns)
       patterns += patterns.empty() ? std::string(1, c) : "," + std::string(1, c);
@@ -157,7 +160,7 @@ class ExpectedPictures {
         {VISTREL_RENDER_BINARY, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
          "--patterns", patterns.empty() ? "none" : patterns, "--pen", std::to_string(p.pen),
          "--grid", std::to_string(p.grid), "--color", std::to_string(p.colour), "-o", file},
-        Environment::Inherited(), std::chrono::milliseconds(30000));
+        QProcessEnvironment::systemEnvironment(), std::chrono::milliseconds(30000));
     QImage image;
     if (run.Ok())
       image = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
@@ -166,7 +169,7 @@ class ExpectedPictures {
   }
 
  private:
-  TempDir dir_{"vistrel-e2e-layouts"};
+  QTemporaryDir dir_;
   std::map<Picture, QImage> cache_;
 };
 
