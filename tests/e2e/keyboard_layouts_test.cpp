@@ -3,7 +3,6 @@
 // for pixel with vistrel-render's picture of the state the keys should have reached.
 #include <gtest/gtest.h>
 
-#include <QColor>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <array>
@@ -13,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "image_difference.h"
 #include "vistrel_on_xvfb.h"
 
 namespace e2e {
@@ -151,8 +151,7 @@ class ExpectedPictures {
     auto found = cache_.find(p);
     if (found != cache_.end()) return found->second;
     const std::string file =
-        dir_.filePath(QString::fromStdString("picture-" + std::to_string(cache_.size()) + ".png"))
-            .toStdString();
+        dir_.filePath(QString("picture-%1.png").arg(cache_.size())).toStdString();
     std::string patterns;
     for (char c : p.patterns)
       patterns += patterns.empty() ? std::string(1, c) : "," + std::string(1, c);
@@ -172,25 +171,6 @@ class ExpectedPictures {
   QTemporaryDir dir_;
   std::map<Picture, QImage> cache_;
 };
-
-bool SameScreen(const QImage& screen, const QImage& expected) {
-  return screen.size() == expected.size() &&
-         screen.convertToFormat(QImage::Format_RGB32) == expected;
-}
-
-std::string FirstDifference(const QImage& screen, const QImage& expected) {
-  if (screen.size() != expected.size()) return "(a screen of another size)";
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      if (screen.pixel(x, y) != expected.pixel(x, y)) {
-        return "(" + std::to_string(x) + ", " + std::to_string(y) +
-               "): " + QColor(screen.pixel(x, y)).name().toStdString() + " instead of " +
-               QColor(expected.pixel(x, y)).name().toStdString();
-      }
-    }
-  }
-  return "(none)";
-}
 
 class KeyboardLayouts : public ::testing::TestWithParam<Layout> {};
 
@@ -214,9 +194,9 @@ TEST_P(KeyboardLayouts, EveryCommandFromTheMainKeyboard) {
     const QImage& expected = pictures.Of(step.expected);
     ASSERT_FALSE(expected.isNull());
     v.x.Key(step.keys);
-    const auto shot =
-        v.x.CaptureUntil([&](const QImage& s) { return SameScreen(s, expected); }, kStepTimeout);
-    ASSERT_TRUE(shot.met) << "screen differs from the expected picture, first difference at "
+    const auto shot = v.x.CaptureUntil(
+        [&](const QImage& s) { return FirstDifference(s, expected).empty(); }, kStepTimeout);
+    ASSERT_TRUE(shot.met) << "screen differs from the expected picture: "
                           << FirstDifference(shot.image, expected) << "; saved to "
                           << SaveScreenshot(shot.image, std::string("layout-") + l.name + "-step-" +
                                                             std::to_string(number));
