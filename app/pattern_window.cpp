@@ -244,6 +244,8 @@ void PatternWindow::Present() {
 }
 
 bool PatternWindow::StartsBlack() const {
+  // A notice is drawn with the whole picture, never in the hint's strip alone.
+  if (notice_) return false;
   return std::none_of(state_.PatternOn.begin(), state_.PatternOn.end(), [](bool on) { return on; });
 }
 
