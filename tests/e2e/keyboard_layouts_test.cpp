@@ -3,7 +3,7 @@
 // for pixel with vistrel-render's picture of the state the keys should have reached.
 #include <gtest/gtest.h>
 
-#include <QColor>
+#include <QTemporaryDir>
 #include <array>
 #include <map>
 #include <sstream>
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "image_difference.h"
 #include "vistrel_on_xvfb.h"
 
 namespace e2e {
@@ -149,7 +150,7 @@ class ExpectedPictures {
     auto found = cache_.find(p);
     if (found != cache_.end()) return found->second;
     const std::string file =
-        (dir_.Path() / ("picture-" + std::to_string(cache_.size()) + ".png")).string();
+        dir_.filePath(QStringLiteral("picture-%1.png").arg(cache_.size())).toStdString();
     std::string patterns;
     for (char c : p.patterns)
       patterns += patterns.empty() ? std::string(1, c) : "," + std::string(1, c);
@@ -157,7 +158,7 @@ class ExpectedPictures {
         {VISTREL_RENDER_BINARY, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
          "--patterns", patterns.empty() ? "none" : patterns, "--pen", std::to_string(p.pen),
          "--grid", std::to_string(p.grid), "--color", std::to_string(p.colour), "-o", file},
-        Environment::Inherited(), std::chrono::milliseconds(30000));
+        QProcessEnvironment::systemEnvironment(), std::chrono::milliseconds(30000));
     QImage image;
     if (run.Ok())
       image = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
@@ -166,27 +167,13 @@ class ExpectedPictures {
   }
 
  private:
-  TempDir dir_{"vistrel-e2e-layouts"};
+  QTemporaryDir dir_;
   std::map<Picture, QImage> cache_;
 };
 
 bool SameScreen(const QImage& screen, const QImage& expected) {
   return screen.size() == expected.size() &&
          screen.convertToFormat(QImage::Format_RGB32) == expected;
-}
-
-std::string FirstDifference(const QImage& screen, const QImage& expected) {
-  if (screen.size() != expected.size()) return "(a screen of another size)";
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      if (screen.pixel(x, y) != expected.pixel(x, y)) {
-        return "(" + std::to_string(x) + ", " + std::to_string(y) +
-               "): " + QColor(screen.pixel(x, y)).name().toStdString() + " instead of " +
-               QColor(expected.pixel(x, y)).name().toStdString();
-      }
-    }
-  }
-  return "(none)";
 }
 
 class KeyboardLayouts : public ::testing::TestWithParam<Layout> {};
