@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "display_check.h"
+#include "session_bus.h"
 #include "vistrel_app.h"
 #include "vistrel_version.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     std::fputs("vistrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
     return 1;
   }
+  KeepSessionBusFromAutolaunching();
   DisplayConnectionGuard guard;
   QApplication application(argc, argv);
   guard.Release();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 #include "help_launcher.h"
 #include "key_translation.h"
@@ -130,6 +131,9 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
   }
   if (picture_stale_ || blink_.HintVisible() != hint_.Painted()) {
     Present();
+  } else if (strip_only_) {
+    // The window system has painted the uncovered part black again; only the hint is ours.
+    if (hint_.Painted()) store_.flush(hint_.Geometry());
   } else {
     // Uncovered again: the retained picture goes back on screen as it is, nothing is redrawn.
     store_.flush(QRect(QPoint(0, 0), size()));
@@ -169,6 +173,11 @@ void PatternWindow::Present() {
     store_.resize(size());
     picture_stale_ = true;
   }
+  if (picture_stale_ && !presented_once_ && black_until_presented_ && StartsBlack()) {
+    PresentHintStripOnly();
+    return;
+  }
+  presented_once_ = true;
   const qreal ratio = devicePixelRatio();
   QRegion dirty;
   if (picture_stale_) {
@@ -187,6 +196,7 @@ void PatternWindow::Present() {
     ::ReDraw(state_, surface_);
     surface_.Bind(nullptr);
     picture_stale_ = false;
+    strip_only_ = false;
     ++frames_rendered_;
   }
   if (blink_.HintVisible() && !hint_.Painted()) {
@@ -206,9 +216,45 @@ void PatternWindow::Present() {
   store_.flush(dirty);
 }
 
+bool PatternWindow::StartsBlack() const {
+  return std::none_of(state_.PatternOn.begin(), state_.PatternOn.end(), [](bool on) { return on; });
+}
+
+// The start picture is black, and so is the window on screen already: drawing the whole frame
+// would first-touch every page of a fresh buffer and have the server copy it all, for no change.
+void PatternWindow::PresentHintStripOnly() {
+  presented_once_ = true;
+  strip_only_ = true;
+  picture_stale_ = false;
+  hint_.Forget();
+  if (!blink_.HintVisible()) return;
+  const QRegion strip(hint_.Geometry());
+  store_.beginPaint(strip);
+  QImage* canvas = Canvas();
+  {
+    QPainter painter(canvas);
+    painter.fillRect(hint_.Geometry(), Qt::black);
+  }
+  hint_.PaintOver(*canvas);
+  if (canvas == &own_canvas_) {
+    const qreal ratio = devicePixelRatio();
+    QPainter painter(store_.paintDevice());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect r = hint_.Geometry();
+    painter.drawImage(QRectF(r), own_canvas_,
+                      QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+  }
+  store_.endPaint();
+  store_.flush(strip);
+}
+
 QImage PatternWindow::Picture() {
   if (present_posted_) {
     present_posted_ = false;
+    Present();
+  }
+  if (strip_only_) {
+    picture_stale_ = true;
     Present();
   }
   if (!own_canvas_.isNull()) return own_canvas_.copy();

@@ -52,6 +52,9 @@ class PatternWindow final : public QWindow {
   int FramesRendered() const { return frames_rendered_; }
   // The retained picture as it stands, hint included; brings pending drawing up to date.
   QImage Picture();
+  // Told by the platform that the window system paints the window black until it first
+  // presents: a black start picture then needs only the hint's strip drawn and sent.
+  void SetBlackUntilPresented(bool black) { black_until_presented_ = black; }
 
  protected:
   bool event(QEvent* event) override;
@@ -68,6 +71,8 @@ class PatternWindow final : public QWindow {
   void PlaceHint();
   void SchedulePresent();
   void Present();
+  bool StartsBlack() const;
+  void PresentHintStripOnly();
   QImage* Canvas();
   QSize DeviceSize() const;
 
@@ -81,6 +86,11 @@ class PatternWindow final : public QWindow {
   QBackingStore store_;
   QImage own_canvas_;  // only when the backing store is not 32 bits deep
   bool picture_stale_ = true;
+  bool black_until_presented_ = false;
+  bool presented_once_ = false;
+  // The store holds the picture only in the hint's strip; the window system shows black
+  // elsewhere. The first present of anything beyond the strip draws the whole picture.
+  bool strip_only_ = false;
   bool present_posted_ = false;
   bool shown_once_ = false;
   bool ending_ = false;

@@ -4,10 +4,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "pattern_window.h"
 #include "qt_app_info.h"
 #include "qt_message_box.h"
 #include "qt_process_starter.h"
-#include "pattern_window.h"
+#include "x11_window_background.h"
 
 int RunVistrel() {
   QtProcessStarter processes;
@@ -15,6 +16,7 @@ int RunVistrel() {
   QtAppInfo app;
   QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   PatternWindow window(PlatformServices{processes, messages, app}, screen);
+  window.SetBlackUntilPresented(SetBlackWindowBackground(window));
   window.showFullScreen();
   return QGuiApplication::exec();
 }

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstring>
 #include <vector>
+
+#include "session_bus.h"
 
 extern char** environ;
 
@@ -22,6 +25,20 @@ int OpenPidFd(pid_t pid) {
   (void)pid;
   return -1;
 #endif
+}
+
+// The environment the user gave this program: without the session bus address it set itself.
+std::vector<char*> ChildEnvironment() {
+  std::vector<char*> env;
+  const std::size_t name_length = std::strlen(kSessionBusVariable);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const bool own_address = SessionBusAddressOverridden() &&
+                             std::strncmp(*entry, kSessionBusVariable, name_length) == 0 &&
+                             (*entry)[name_length] == '=';
+    if (!own_address) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
+  return env;
 }
 }  // namespace
 
@@ -48,7 +65,10 @@ bool QtProcessStarter::Start(const QString& program, const QStringList& argument
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  std::vector<char*> env = ChildEnvironment();
+  if (posix_spawnp(&pid, argv.front(), nullptr, nullptr, argv.data(), env.data()) != 0) {
+    return false;
+  }
 
   Child& child = children_.emplace_back();
   const auto it = std::prev(children_.end());

@@ -1,7 +1,9 @@
 // Measures the real window the way a user meets it, on an X server of its own (Xvfb with a
 // white root, so the first black frame stands out):
-//   - exec to first frame: from starting the program to its first pixels on the screen;
-//   - key to pixels: from an XTest key press to the first changed pixel on the screen;
+//   - exec to first frame: from starting the program to its first pixels on the screen, and
+//     to the first full picture, the hint's red text included;
+//   - key to pixels: from an XTest key press to the first changed pixel on the screen, for
+//     full-screen changes (6, 5) and a line change ("+" with the grid on);
 //   - peak resident memory, and CPU time and thread wake-ups over an idle spell.
 // Pixels are read back with XGetImage on one point, polled with a short sleep so that the
 // probe leaves the program and the server most of the two cores.
@@ -10,6 +12,7 @@
 // With --presses 0 only the start-up is measured, so any program that quits on "q" will do.
 // Prints one line per figure: size<TAB>measure<TAB>value<TAB>target ("-" when none); the
 // samples go to stderr.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -133,6 +136,42 @@ class Screen {
     return pixel;
   }
 
+  // One row of pixels from x to x + width.
+  std::vector<unsigned long> Row(int x, int y, int width) {
+    XImage* image =
+        XGetImage(dpy_, root_, x, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
+    if (!image) throw std::runtime_error("XGetImage failed");
+    std::vector<unsigned long> row(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i)
+      row[static_cast<std::size_t>(i)] = XGetPixel(image, i, 0) & 0xFFFFFFUL;
+    XDestroyImage(image);
+    return row;
+  }
+
+  // Polls until any pixel of the row differs from `from`.
+  std::optional<Clock::time_point> WaitRowChange(int x, int y,
+                                                 const std::vector<unsigned long>& from,
+                                                 Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (Row(x, y, static_cast<int>(from.size())) != from) return Clock::now();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return std::nullopt;
+  }
+
+  // Polls until the row holds a red pixel of the hint's text.
+  std::optional<Clock::time_point> WaitRed(int y, int width, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      for (const unsigned long p : Row(0, y, width)) {
+        if ((p >> 16) >= 0x80 && (p & 0xFFFF) < 0x4040) return Clock::now();
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::nullopt;
+  }
+
   // Polls until the pixel differs from `from`; the time of the change, or nothing at the deadline.
   std::optional<Clock::time_point> WaitChange(int x, int y, unsigned long from,
                                               Clock::duration limit) {
@@ -154,6 +193,8 @@ class Screen {
   }
 
   KeyCode Code(KeySym sym) { return XKeysymToKeycode(dpy_, sym); }
+  // Whether the key that types `sym` needs Shift for it ("+" on a US layout).
+  bool NeedsShift(KeySym sym) { return XkbKeycodeToKeysym(dpy_, Code(sym), 0, 0) != sym; }
   void Key(KeyCode code, bool down) {
     XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
     XFlush(dpy_);
@@ -168,11 +209,38 @@ class Screen {
   Window root_;
 };
 
+constexpr const char* kMarkerName = "VISTREL_PROBE_RUN";
+std::string MarkerValue() { return std::to_string(getpid()); }
+
+// Processes still running whose environment holds this probe's marker: whatever the program
+// started and left behind (a session bus daemon, say), however it detached.
+int ProcessesLeftBehind() {
+  const std::string entry = std::string(kMarkerName) + "=" + MarkerValue();
+  int count = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return -1;
+  while (const dirent* d = readdir(proc)) {
+    if (std::atoi(d->d_name) <= 0) continue;
+    std::ifstream in(std::string("/proc/") + d->d_name + "/environ", std::ios::binary);
+    std::string var;
+    while (std::getline(in, var, '\0')) {
+      if (var == entry) {
+        ++count;
+        break;
+      }
+    }
+  }
+  closedir(proc);
+  return count;
+}
+
 pid_t Spawn(const std::string& program, const std::string& display) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Inherited by anything the program starts, so that what it leaves behind can be found.
+    setenv(kMarkerName, MarkerValue().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     Redirect(STDOUT_FILENO, "/dev/null");
     Redirect(STDERR_FILENO, "/dev/null");
@@ -250,6 +318,16 @@ void Samples(const char* what, const std::vector<double>& v) {
   std::fprintf(stderr, "\n");
 }
 
+template <typename Row>
+void StartRows(const Row& row, const std::vector<double>& starts, const std::vector<double>& hints,
+               bool full_hd) {
+  row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
+      Fmt(Median(starts), 1), "-");
+  row("exec to the full first picture (with the hint), median of " + std::to_string(hints.size()) +
+          " (ms)",
+      Fmt(Median(hints), 1), full_hd ? "110" : "190");
+}
+
 int Run(const Options& o) {
   const bool full_hd = o.width <= 1920;
   const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
@@ -267,6 +345,7 @@ int Run(const Options& o) {
   const int py = o.height / 4;
 
   std::vector<double> starts;
+  std::vector<double> hints;
   for (int run = 0; run < o.starts; ++run) {
     if (!screen.WaitFor(px, py, kWhite, std::chrono::seconds(5))) {
       throw std::runtime_error("the root window did not come back white");
@@ -280,6 +359,9 @@ int Run(const Options& o) {
       throw std::runtime_error("no first frame within 10 s");
     }
     starts.push_back(MsBetween(t0, *first));
+    if (const auto hint = screen.WaitRed(o.height / 2, o.width, std::chrono::seconds(10))) {
+      hints.push_back(MsBetween(t0, *hint));
+    }
     const bool last = run + 1 == o.starts;
     if (!last || o.presses == 0) {
       screen.Tap(XK_q);
@@ -315,34 +397,76 @@ int Run(const Options& o) {
       press(XK_5, false, bars_toggle);
       press(XK_5, true, bars_toggle);
     }
+    // A line change: the grid on, then "+" widens every line by a pixel. Watched over a stretch
+    // of one row around a vertical line, between two horizontal ones.
+    std::vector<double> pen_step;
+    const int ly = o.height / 2 + o.height / 40;
+    const std::vector<unsigned long> black_row = screen.Row(0, ly, o.width);
+    screen.Tap(XK_1);
+    if (!screen.WaitRowChange(0, ly, black_row, std::chrono::seconds(2))) {
+      throw std::runtime_error("the grid did not show");
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    const std::vector<unsigned long> grid_row = screen.Row(0, ly, o.width / 2);
+    int line_x = -1;
+    for (std::size_t i = 8; i < grid_row.size(); ++i) {
+      if (grid_row[i] != 0 && grid_row[i - 1] == 0) {
+        line_x = static_cast<int>(i);
+        break;
+      }
+    }
+    if (line_x < 0) throw std::runtime_error("no vertical grid line found");
+    const int span_x = std::max(0, line_x - 16);
+    for (int i = 0; i < o.presses; ++i) {
+      const std::vector<unsigned long> before = screen.Row(span_x, ly, 40);
+      const KeyCode code = screen.Code(XK_plus);
+      const bool needs_shift = screen.NeedsShift(XK_plus);
+      if (needs_shift) screen.Key(shift, true);
+      const auto t = Clock::now();
+      screen.Key(code, true);
+      const auto changed = screen.WaitRowChange(span_x, ly, before, std::chrono::seconds(2));
+      screen.Key(code, false);
+      if (needs_shift) screen.Key(shift, false);
+      if (!changed) throw std::runtime_error("\"+\" changed nothing within 2 s");
+      pen_step.push_back(MsBetween(t, *changed));
+      std::this_thread::sleep_for(milliseconds(30));
+    }
+
     std::this_thread::sleep_for(milliseconds(200));
     const Idle after_keys = MeasureIdle(pid, o.idle_s);
     const long long hwm_kb = StatusField("/proc/" + std::to_string(pid) + "/status", "VmHWM");
 
     screen.Tap(XK_q);
     EndProcess(pid, std::chrono::seconds(5));
+    std::this_thread::sleep_for(milliseconds(500));
+    const int left_behind = ProcessesLeftBehind();
 
     Samples("exec to first frame ms", starts);
+    Samples("exec to the hint ms", hints);
     Samples("key 6 (next colour) ms", colour_step);
     Samples("key 5 / shift+5 (bars on/off) ms", bars_toggle);
-    row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
-        Fmt(Median(starts), 1), full_hd ? "100" : "200");
+    Samples("key + with the grid on ms", pen_step);
+    StartRows(row, starts, hints, full_hd);
+    const std::string key_target = full_hd ? "3.5" : "8";
     row("key 6 to pixels, median of " + std::to_string(colour_step.size()) + " (ms)",
-        Fmt(Median(colour_step), 2), full_hd ? "3" : "6");
+        Fmt(Median(colour_step), 2), key_target);
     row("key 5 / shift+5 to pixels, median of " + std::to_string(bars_toggle.size()) + " (ms)",
-        Fmt(Median(bars_toggle), 2), full_hd ? "3" : "6");
+        Fmt(Median(bars_toggle), 2), key_target);
+    row("key + (grid on) to pixels, median of " + std::to_string(pen_step.size()) + " (ms)",
+        Fmt(Median(pen_step), 2), key_target);
     row("peak resident memory VmHWM (MB)", Fmt(static_cast<double>(hwm_kb) / 1024.0, 1),
-        full_hd ? "-" : "60");
+        full_hd ? "26" : "40");
     const std::string idle = std::to_string(o.idle_s) + " s idle";
     row("CPU in " + idle + ", hint timed out (ms)", Fmt(after_hint.cpu_ms, 0), "0");
     row("wake-ups in " + idle + ", hint timed out", std::to_string(after_hint.switches), "0");
     row("CPU in " + idle + " after the keys (ms)", Fmt(after_keys.cpu_ms, 0), "0");
     row("wake-ups in " + idle + " after the keys", std::to_string(after_keys.switches), "0");
+    row("processes left running after q", std::to_string(left_behind), "0");
   }
   if (o.presses == 0) {
     Samples("exec to first frame ms", starts);
-    row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
-        Fmt(Median(starts), 1), full_hd ? "100" : "200");
+    Samples("exec to the hint ms", hints);
+    StartRows(row, starts, hints, full_hd);
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 // for pixel with vistrel-render's picture of the state the keys should have reached.
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <array>
 #include <map>

@@ -53,6 +53,49 @@ INSTANTIATE_TEST_SUITE_P(Screens, StartUp,
                          ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1024, 768}),
                          [](const auto& p) { return p.param.Name(); });
 
+// Another window over part of the start picture and gone again, before any key: what lies
+// beneath comes back black, the hint (if it is in its shown phase) in its strip, nothing else.
+// Then a key: the whole picture is drawn, edge to edge.
+TEST(StartPicture, UncoveredBeforeAnyKeyAndThenAKey) {
+  VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
+  ASSERT_FALSE(v.Start().isNull());
+  {
+    ProcessOptions options;
+    options.env = v.x.OnThisDisplay(QProcessEnvironment::systemEnvironment());
+    ChildProcess cover({"xmessage", "-geometry", "600x500+10+10", "covering"}, options);
+    ASSERT_TRUE(v.x.CaptureUntil(
+                       [](const QImage& s) {
+                         return CountPixels(s, QRect(20, 20, 580, 480), [](QRgb p) {
+                                  return p != kBlack && !IsHintRed(p);
+                                }) > 1000;
+                       },
+                       kStepTimeout)
+                    .met)
+        << "the covering window did not show";
+  }
+  const auto uncovered = v.x.CaptureUntil(
+      [](const QImage& s) {
+        return CountPixels(s, s.rect(), [](QRgb p) { return p != kBlack && !IsHintRed(p); }) == 0;
+      },
+      kStepTimeout);
+  EXPECT_TRUE(uncovered.met) << SaveScreenshot(uncovered.image, "uncovered-not-black");
+  const QRect band = HintBand(uncovered.image.width(), uncovered.image.height());
+  EXPECT_EQ(
+      CountPixels(uncovered.image, uncovered.image.rect(), [](QRgb p) { return IsHintRed(p); }),
+      CountPixels(uncovered.image, band, [](QRgb p) { return IsHintRed(p); }))
+      << "red outside the hint's strip: " << SaveScreenshot(uncovered.image, "uncovered-red");
+
+  v.x.Key("6");
+  const QRgb blue = qRgb(0, 0, 128);
+  const auto coloured = v.x.CaptureUntil(
+      [&](const QImage& s) {
+        return CountPixels(s, s.rect(), [&](QRgb p) { return p != blue; }) == 0;
+      },
+      kStepTimeout);
+  EXPECT_TRUE(coloured.met) << SaveScreenshot(coloured.image, "colour-one-not-whole");
+  EXPECT_TRUE(v.app->Running());
+}
+
 struct ClickCase {
   const char* name;
   // Where to click, as a fraction of the screen.
