@@ -151,7 +151,7 @@ class ExpectedPictures {
     auto found = cache_.find(p);
     if (found != cache_.end()) return found->second;
     const std::string file =
-        dir_.filePath(QString("picture-%1.png").arg(cache_.size())).toStdString();
+        dir_.filePath(QStringLiteral("picture-%1.png").arg(cache_.size())).toStdString();
     std::string patterns;
     for (char c : p.patterns)
       patterns += patterns.empty() ? std::string(1, c) : "," + std::string(1, c);
@@ -171,6 +171,11 @@ class ExpectedPictures {
   QTemporaryDir dir_;
   std::map<Picture, QImage> cache_;
 };
+
+bool SameScreen(const QImage& screen, const QImage& expected) {
+  return screen.size() == expected.size() &&
+         screen.convertToFormat(QImage::Format_RGB32) == expected;
+}
 
 class KeyboardLayouts : public ::testing::TestWithParam<Layout> {};
 
@@ -194,9 +199,9 @@ TEST_P(KeyboardLayouts, EveryCommandFromTheMainKeyboard) {
     const QImage& expected = pictures.Of(step.expected);
     ASSERT_FALSE(expected.isNull());
     v.x.Key(step.keys);
-    const auto shot = v.x.CaptureUntil(
-        [&](const QImage& s) { return FirstDifference(s, expected).empty(); }, kStepTimeout);
-    ASSERT_TRUE(shot.met) << "screen differs from the expected picture: "
+    const auto shot =
+        v.x.CaptureUntil([&](const QImage& s) { return SameScreen(s, expected); }, kStepTimeout);
+    ASSERT_TRUE(shot.met) << "screen differs from the expected picture, first difference at "
                           << FirstDifference(shot.image, expected) << "; saved to "
                           << SaveScreenshot(shot.image, std::string("layout-") + l.name + "-step-" +
                                                             std::to_string(number));

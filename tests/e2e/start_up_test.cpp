@@ -36,12 +36,16 @@ TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
   EXPECT_GT(text.height(), 15);
   EXPECT_LT(text.height(), 80);
 
-  // Shown, hidden, shown again, then gone for good.
-  const std::vector<Phase>& phases = timeline.Phases();
-  ASSERT_EQ(phases.size(), 4U) << timeline.Describe();
-  EXPECT_TRUE(phases[0].shown) << timeline.Describe();
-  EXPECT_LT(phases[3].first, 4.0) << "the blink went on: " << timeline.Describe();
-  EXPECT_GT(phases[3].last - phases[3].first, 1.0) << timeline.Describe();
+  // Shown, hidden, shown again, then gone for good. The first frame showed the hint; on a slow
+  // machine its first phase may be over before the samples start.
+  std::vector<bool> order = {true};
+  for (const Phase& p : timeline.Phases()) {
+    if (p.shown != order.back()) order.push_back(p.shown);
+  }
+  EXPECT_EQ(order, (std::vector<bool>{true, false, true, false})) << timeline.Describe();
+  const Phase& gone = timeline.Phases().back();
+  EXPECT_LT(gone.first, 4.0) << "the blink went on: " << timeline.Describe();
+  EXPECT_GT(gone.last - gone.first, 1.0) << timeline.Describe();
   EXPECT_TRUE(v.app->Running());
 }
 
