@@ -98,12 +98,14 @@ out=$("${nodisplay[@]}" "$link" --version) || fail "--version exited with $?"
 [ "$out" = "Vistrel 1.00" ] || fail "--version printed '$out'"
 "${nodisplay[@]}" "$link" --help >"$work/help.txt" || fail "--help exited with $?"
 grep -q '^Usage: vistrel' "$work/help.txt" || fail "--help printed no usage"
+# Arguments are read once Qt has taken its own, so the refusal needs a platform: offscreen.
 status=0
-"${nodisplay[@]}" "$link" --bogus >"$work/out.txt" 2>"$work/err.txt" || status=$?
+"${nodisplay[@]}" QT_QPA_PLATFORM=offscreen "$link" --bogus >"$work/out.txt" 2>"$work/err.txt" ||
+  status=$?
 [ $status -eq 2 ] || fail "an unknown argument exited with $status"
 [ ! -s "$work/out.txt" ] || fail "an unknown argument printed to stdout"
-grep -qx "vistrel: unknown argument '--bogus'" "$work/err.txt" || fail "stderr: $(cat "$work/err.txt")"
-grep -qx "Try 'vistrel --help'." "$work/err.txt" || fail "no pointer to --help"
+grep -qx "vistrel: unknown argument '--bogus' (see 'vistrel --help')" "$work/err.txt" ||
+  fail "stderr: $(cat "$work/err.txt")"
 
 # vistrel-render(1) and the installed vistrel-render: every option of its --help in the page.
 out=$("${nodisplay[@]}" "$render" --version) || fail "vistrel-render --version exited with $?"
