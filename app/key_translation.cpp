@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <memory>
 
+#include "xkb_handles.h"
+
 namespace {
 // X keycodes (evdev + 8) of the main row's 1 to 6 keys.
 constexpr quint32 kNativeDigit1 = 10;
@@ -75,19 +77,10 @@ struct UsKeymap {
     xkb_state_update_mask(shifted.get(), xkb_mod_mask_t{1} << shift, 0, 0, 0, 0, 0);
   }
 
-  struct ContextFree {
-    void operator()(xkb_context* c) const { xkb_context_unref(c); }
-  };
-  struct KeymapFree {
-    void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
-  };
-  struct StateFree {
-    void operator()(xkb_state* s) const { xkb_state_unref(s); }
-  };
-  std::unique_ptr<xkb_context, ContextFree> context;
-  std::unique_ptr<xkb_keymap, KeymapFree> keymap;
-  std::unique_ptr<xkb_state, StateFree> plain;
-  std::unique_ptr<xkb_state, StateFree> shifted;
+  XkbContext context;
+  XkbKeymap keymap;
+  XkbState plain;
+  XkbState shifted;
 };
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "xkb_handles.h"
+
 class XkbKeyboard {
  public:
   XkbKeyboard(const std::string& layout, const std::string& variant) {
@@ -34,7 +36,7 @@ class XkbKeyboard {
     std::vector<std::string> parts;
     std::istringstream in(chord);
     for (std::string part; std::getline(in, part, '+');) parts.push_back(part);
-    std::unique_ptr<xkb_state, StateFree> state(xkb_state_new(keymap_.get()));
+    XkbState state(xkb_state_new(keymap_.get()));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       xkb_state_update_key(state.get(), Code(ModifierKey(parts[i])), XKB_KEY_DOWN);
     }
@@ -81,15 +83,6 @@ class XkbKeyboard {
     return code;
   }
 
-  struct ContextFree {
-    void operator()(xkb_context* c) const { xkb_context_unref(c); }
-  };
-  struct KeymapFree {
-    void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
-  };
-  struct StateFree {
-    void operator()(xkb_state* s) const { xkb_state_unref(s); }
-  };
-  std::unique_ptr<xkb_context, ContextFree> context_;
-  std::unique_ptr<xkb_keymap, KeymapFree> keymap_;
+  XkbContext context_;
+  XkbKeymap keymap_;
 };
