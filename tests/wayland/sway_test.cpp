@@ -220,8 +220,8 @@ TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   const std::vector<OutputSetup> outputs = {{{1280, 720}, "1"}, {{1024, 768}, "2"}};
   {
     SwaySession sway(outputs);
-    const auto listed =
-        e2e::RunCommand({VISTREL_BINARY, "--list-screens"}, sway.ClientEnvironment());
+    const auto listed = e2e::RunCommand({VISTREL_BINARY, "--list-screens"},
+                                        e2e::WithSanitizerOptions(sway.ClientEnvironment()));
     EXPECT_TRUE(listed.Ok()) << listed.err;
     EXPECT_EQ(listed.out,
               "1: HEADLESS-1, 1280x720 pixels at 0,0, scale 1\n"
