@@ -119,7 +119,7 @@ void PatternWindow::HandleKey(const KeyStroke& stroke) {
 }
 
 void PatternWindow::keyPressEvent(QKeyEvent* event) {
-  HandleKey(TranslateKey(*event, PlatformHasNativeKeycodes(QGuiApplication::platformName())));
+  HandleKey(TranslateKey(*event, native_keys_));
   event->accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 #include <QWindow>
@@ -10,6 +11,7 @@
 #include "hint_blink.h"
 #include "hint_label.h"
 #include "key_commands.h"
+#include "key_translation.h"
 #include "message_box.h"
 #include "pattern_state.h"
 #include "process_starter.h"
@@ -81,6 +83,8 @@ class PatternWindow final : public QWindow {
   QSize DeviceSize() const;
 
   PlatformServices services_;
+  // The platform is fixed for the life of the process: asked once, not on every key.
+  const bool native_keys_ = PlatformHasNativeKeycodes(QGuiApplication::platformName());
   PatternState state_;
   ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
   HintLabel hint_;
