@@ -24,9 +24,9 @@ QScreen* PointerScreen() {
 
 // Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor, which
 // stretches the picture: lines come out too thick or vanish, and must not be blamed on the panel.
-std::optional<std::string> PixelExactnessNotice(const QScreen& screen) {
-  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
-  for (const WaylandOutputMode& output : ReadWaylandOutputModes()) {
+std::optional<std::string> PixelExactnessNotice(const QScreen& screen,
+                                                const std::vector<WaylandOutputMode>& modes) {
+  for (const WaylandOutputMode& output : modes) {
     if (output.name == screen.name().toStdString()) {
       return ScaleNotice(output.pixels, screen.geometry().size(), screen.devicePixelRatio());
     }
@@ -38,16 +38,18 @@ std::optional<std::string> PixelExactnessNotice(const QScreen& screen) {
 int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) {
   const QList<QScreen*> screens = QGuiApplication::screens();
   std::vector<MonitorInfo> monitors = DescribeScreens(screens);
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    // Qt 6.4 rounds a fractional scale up: the compositor's own mode tells the true pixels.
-    const std::vector<WaylandOutputMode> modes = ReadWaylandOutputModes();
-    for (qsizetype i = 0; i < screens.size(); ++i) {
-      for (const WaylandOutputMode& mode : modes) {
-        const int logical_width = screens[i]->geometry().width();
-        if (mode.name != monitors[i].name || mode.pixels.isEmpty() || logical_width <= 0) continue;
-        monitors[i].pixels = mode.pixels;
-        monitors[i].scale = std::round(100.0 * mode.pixels.width() / logical_width) / 100.0;
-      }
+  // Qt 6.4 rounds a fractional scale up: the compositor's own modes tell the true pixels. Read
+  // once, for the listing, the choice and the notice.
+  const std::vector<WaylandOutputMode> modes =
+      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+          ? ReadWaylandOutputModes()
+          : std::vector<WaylandOutputMode>{};
+  for (qsizetype i = 0; i < screens.size(); ++i) {
+    const int logical_width = screens[i]->geometry().width();
+    for (const WaylandOutputMode& mode : modes) {
+      if (mode.name != monitors[i].name || mode.pixels.isEmpty() || logical_width <= 0) continue;
+      monitors[i].pixels = mode.pixels;
+      monitors[i].scale = std::round(100.0 * mode.pixels.width() / logical_width) / 100.0;
     }
   }
   if (options.list_screens) {
@@ -78,7 +80,7 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
   }
   window.requestActivate();
   if (window.screen() != nullptr) {
-    if (const std::optional<std::string> notice = PixelExactnessNotice(*window.screen())) {
+    if (const std::optional<std::string> notice = PixelExactnessNotice(*window.screen(), modes)) {
       err << "vistrel: " << *notice << std::endl;
       window.ShowNotice(QString::fromStdString(*notice));
     }
