@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+class QWindow;
+
+// Paints part of the picture from the window's state: band's top-left pixel is the picture's
+// device pixel `origin`. band is RGB32 or premultiplied ARGB32 with no device-pixel ratio of its
+// own; every call paints the same pixels for the same area, so any part can be painted again.
+using PaintPicture = std::function<void(QImage& band, QPoint origin)>;
+
+// Puts the window's picture on screen. The window decides what changed; the presenter decides
+// where the pixels live (the toolkit's retained frame, a strip reused band by band, a buffer of
+// our own on the compositor) and paints exactly the parts it must show.
+class PicturePresenter {
+ public:
+  virtual ~PicturePresenter() = default;
+  PicturePresenter(const PicturePresenter&) = delete;
+  PicturePresenter& operator=(const PicturePresenter&) = delete;
+
+  // The picture's size in device pixels: the one size rows, columns and the hint are laid out in.
+  virtual QSize PictureSize() const = 0;
+  // Paints the dirty area (device pixels of the picture) anew and shows it.
+  virtual void Present(const QRegion& dirty, const PaintPicture& paint) = 0;
+  // The window system uncovered the area: shows it again as last presented, painting it again
+  // only when the presenter keeps no copy.
+  virtual void Restore(const QRegion& exposed, const PaintPicture& paint) = 0;
+
+ protected:
+  PicturePresenter() = default;
+};
+
+// The best presenter the platform offers for the window, whose native surface exists.
+std::unique_ptr<PicturePresenter> MakePicturePresenter(QWindow& window);
