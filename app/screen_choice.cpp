@@ -64,3 +64,9 @@ std::optional<std::string> ScaleNotice(QSize mode, QSize logical, double qt_rati
   return "Your desktop scales this screen by " + std::to_string(percent) +
          " %: the picture is not pixel-exact. Set the scale to 100 % or 200 %.";
 }
+
+bool MapsPixelForPixel(QSize mode, QSize logical) {
+  if (mode.isEmpty() || logical.isEmpty()) return false;
+  return static_cast<long long>(mode.width()) * logical.height() ==
+         static_cast<long long>(mode.height()) * logical.width();
+}

@@ -33,3 +33,8 @@ std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo
 // shows `logical` points in `mode` pixels, but Qt draws `qt_ratio` pixels per point and the
 // compositor stretches the result. Nothing when the two agree.
 std::optional<std::string> ScaleNotice(QSize mode, QSize logical, double qt_ratio);
+
+// Whether a buffer of `mode` pixels shown on `logical` points is scaled by one factor in both
+// directions, so that the compositor maps it onto the screen's pixels one to one. Not so where
+// the scale left the logical size a fraction of a point off (1920x1080 at 175 %: 1097x617).
+bool MapsPixelForPixel(QSize mode, QSize logical);

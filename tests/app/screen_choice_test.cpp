@@ -91,4 +91,26 @@ TEST(ScaleNoticeTest, OnlyWhereQtsPixelsAreNotTheModes) {
     }
   }
 }
+
+TEST(MapsPixelForPixelTest, OnlyWhereOneScaleFitsBothDirections) {
+  const struct {
+    const char* name;
+    QSize mode;
+    QSize logical;
+    bool maps;
+  } cases[] = {
+      {"150 %", {1920, 1080}, {1280, 720}, true},
+      {"125 %", {1920, 1080}, {1536, 864}, true},
+      {"100 %", {1920, 1080}, {1920, 1080}, true},
+      {"150 %, turned upright", {1080, 1920}, {720, 1280}, true},
+      {"175 %: 1097x617 is a fraction of a point off", {1920, 1080}, {1097, 617}, false},
+      {"125 % of 1366x768: 1093x614", {1366, 768}, {1093, 614}, false},
+      {"turned output, logical size not yet turned", {1080, 1920}, {1280, 720}, false},
+      {"mode unknown", {}, {1280, 720}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MapsPixelForPixel(c.mode, c.logical), c.maps);
+  }
+}
 }  // namespace
