@@ -1,6 +1,5 @@
 #include "wayland_subsurface_presenter.h"
 
-#include <qpa/qplatformnativeinterface.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -10,13 +9,12 @@
 #include <QPainter>
 #include <QWindow>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string_view>
 
 #include "viewporter-client.h"
+#include "wayland_native.h"
 
 namespace {
 
@@ -25,48 +23,16 @@ namespace {
 constexpr int kMaxBuffers = 3;
 constexpr int kBytesPerPixel = 4;
 
-struct Globals {
-  wl_compositor* compositor = nullptr;
-  wl_subcompositor* subcompositor = nullptr;
-  wp_viewporter* viewporter = nullptr;
-  wl_shm* shm = nullptr;
-};
-
-template <typename Proxy>
-Proxy* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t version) {
-  return static_cast<Proxy*>(wl_registry_bind(registry, name, &interface, version));
-}
-
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-              uint32_t version) {
-  auto& globals = *static_cast<Globals*>(data);
-  const std::string_view announced(interface);
-  // Version 4 of the compositor is the first whose damage is in buffer pixels.
-  if (announced == wl_compositor_interface.name && version >= 4 && !globals.compositor) {
-    globals.compositor = Bind<wl_compositor>(registry, name, wl_compositor_interface, 4);
-  } else if (announced == wl_subcompositor_interface.name && !globals.subcompositor) {
-    globals.subcompositor = Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, 1);
-  } else if (announced == wp_viewporter_interface.name && !globals.viewporter) {
-    globals.viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, 1);
-  } else if (announced == wl_shm_interface.name && !globals.shm) {
-    globals.shm = Bind<wl_shm>(registry, name, wl_shm_interface, 1);
-  }
-}
-
-void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
-
-constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
-
 class SubsurfacePresenter final : public PicturePresenter {
  public:
-  SubsurfacePresenter(QWindow& window, QSize mode)
-      : window_(window), mode_(mode), toolkit_store_(&window) {}
+  SubsurfacePresenter(QWindow& window, QSize mode, wl_display* display)
+      : window_(window), mode_(mode), toolkit_store_(&window), queue_(display) {}
   ~SubsurfacePresenter() override;
   SubsurfacePresenter(const SubsurfacePresenter&) = delete;
   SubsurfacePresenter& operator=(const SubsurfacePresenter&) = delete;
 
   // False when the compositor lacks a protocol or the buffers cannot be made.
-  bool Connect(wl_display* display, wl_surface* parent);
+  bool Connect(wl_surface* parent);
 
   QSize PictureSize() const override { return mode_; }
   void Present(const QRegion& dirty, const PaintPicture& paint) override;
@@ -103,11 +69,11 @@ class SubsurfacePresenter final : public PicturePresenter {
   QSize toolkit_covered_;
   QSize destination_;
 
-  wl_display* display_ = nullptr;
-  wl_event_queue* queue_ = nullptr;
-  wl_display* display_wrapper_ = nullptr;
-  wl_registry* registry_ = nullptr;
-  Globals globals_;
+  OwnWaylandQueue queue_;  // first made, last gone: every proxy below is on it
+  wl_compositor* compositor_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
+  wl_shm* shm_ = nullptr;
   wl_surface* surface_ = nullptr;
   wl_subsurface* subsurface_ = nullptr;
   wp_viewport* viewport_ = nullptr;
@@ -121,20 +87,14 @@ class SubsurfacePresenter final : public PicturePresenter {
   const Buffer* shown_ = nullptr;
 };
 
-bool SubsurfacePresenter::Connect(wl_display* display, wl_surface* parent) {
-  display_ = display;
-  // Our own queue: Qt dispatches its queue on its own, and our listeners run only when we
-  // dispatch ours, on this thread.
-  queue_ = wl_display_create_queue(display_);
-  display_wrapper_ = static_cast<wl_display*>(wl_proxy_create_wrapper(display_));
-  if (queue_ == nullptr || display_wrapper_ == nullptr) return false;
-  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display_wrapper_), queue_);
-  registry_ = wl_display_get_registry(display_wrapper_);
-  wl_registry_add_listener(registry_, &kRegistryListener, &globals_);
-  if (wl_display_roundtrip_queue(display_, queue_) < 0) return false;
-  if (!globals_.compositor || !globals_.subcompositor || !globals_.viewporter || !globals_.shm) {
-    return false;
-  }
+bool SubsurfacePresenter::Connect(wl_surface* parent) {
+  // Version 4 of the compositor is the first whose damage is in buffer pixels.
+  const bool answered =
+      queue_.Bind({{&wl_compositor_interface, 4, reinterpret_cast<void**>(&compositor_)},
+                   {&wl_subcompositor_interface, 1, reinterpret_cast<void**>(&subcompositor_)},
+                   {&wp_viewporter_interface, 1, reinterpret_cast<void**>(&viewporter_)},
+                   {&wl_shm_interface, 1, reinterpret_cast<void**>(&shm_)}});
+  if (!answered || !compositor_ || !subcompositor_ || !viewporter_ || !shm_) return false;
 
   pool_bytes_ = FrameBytes() * kMaxBuffers;
   if (pool_bytes_ == 0 || pool_bytes_ > static_cast<std::size_t>(INT32_MAX)) return false;
@@ -144,18 +104,19 @@ bool SubsurfacePresenter::Connect(wl_display* display, wl_surface* parent) {
   void* memory = mmap(nullptr, pool_bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, pool_fd_, 0);
   if (memory == MAP_FAILED) return false;
   pool_memory_ = static_cast<uchar*>(memory);
-  pool_ = wl_shm_create_pool(globals_.shm, pool_fd_, static_cast<int32_t>(pool_bytes_));
+  pool_ = wl_shm_create_pool(shm_, pool_fd_, static_cast<int32_t>(pool_bytes_));
 
-  surface_ = wl_compositor_create_surface(globals_.compositor);
-  subsurface_ = wl_subcompositor_get_subsurface(globals_.subcompositor, surface_, parent);
+  surface_ = wl_compositor_create_surface(compositor_);
+  subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, surface_, parent);
   // Key presses commit nothing on the window's surface: ours must show on its own commits.
   wl_subsurface_set_desync(subsurface_);
   // Pointer input goes through to the window.
-  wl_region* nowhere = wl_compositor_create_region(globals_.compositor);
+  wl_region* nowhere = wl_compositor_create_region(compositor_);
   wl_surface_set_input_region(surface_, nowhere);
   wl_region_destroy(nowhere);
-  viewport_ = wp_viewporter_get_viewport(globals_.viewporter, surface_);
-  return wl_display_flush(display_) >= 0 || errno == EAGAIN;
+  viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+  queue_.Flush();
+  return true;
 }
 
 SubsurfacePresenter::~SubsurfacePresenter() {
@@ -164,14 +125,10 @@ SubsurfacePresenter::~SubsurfacePresenter() {
   if (surface_) wl_surface_destroy(surface_);
   for (int i = 0; i < buffer_count_; ++i) wl_buffer_destroy(buffers_[i].proxy);
   if (pool_) wl_shm_pool_destroy(pool_);
-  if (globals_.viewporter) wp_viewporter_destroy(globals_.viewporter);
-  if (globals_.subcompositor) wl_subcompositor_destroy(globals_.subcompositor);
-  if (globals_.shm) wl_shm_destroy(globals_.shm);
-  if (globals_.compositor) wl_compositor_destroy(globals_.compositor);
-  if (registry_) wl_registry_destroy(registry_);
-  if (display_wrapper_) wl_proxy_wrapper_destroy(display_wrapper_);
-  if (queue_) wl_event_queue_destroy(queue_);
-  if (display_) wl_display_flush(display_);
+  if (viewporter_) wp_viewporter_destroy(viewporter_);
+  if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
+  if (shm_) wl_shm_destroy(shm_);
+  if (compositor_) wl_compositor_destroy(compositor_);
   if (pool_memory_) munmap(pool_memory_, pool_bytes_);
   if (pool_fd_ >= 0) close(pool_fd_);
 }
@@ -198,13 +155,13 @@ SubsurfacePresenter::Buffer* SubsurfacePresenter::AddBuffer() {
 // A buffer the compositor does not read: the one it released, else a new one while fewer than
 // two exist, else the one it releases once it has taken the last frame.
 SubsurfacePresenter::Buffer* SubsurfacePresenter::FreeBuffer() {
-  wl_display_dispatch_queue_pending(display_, queue_);
+  if (!queue_.DispatchPending()) return nullptr;
   if (Buffer* free = FindFree()) return free;
   if (buffer_count_ < 2) return AddBuffer();
-  if (wl_display_roundtrip_queue(display_, queue_) < 0) return nullptr;
+  if (!queue_.Roundtrip()) return nullptr;
   if (Buffer* free = FindFree()) return free;
   if (buffer_count_ < kMaxBuffers) return AddBuffer();
-  while (wl_display_dispatch_queue(display_, queue_) >= 0) {
+  while (queue_.Dispatch()) {
     if (Buffer* free = FindFree()) return free;
   }
   return nullptr;
@@ -222,7 +179,7 @@ void SubsurfacePresenter::Present(const QRegion& dirty, const PaintPicture& pain
   if (changed.isEmpty()) {
     if (resized) wl_surface_commit(surface_);
     CoverToolkitSurface();
-    wl_display_flush(display_);
+    queue_.Flush();
     return;
   }
   Buffer* target = FreeBuffer();
@@ -264,14 +221,14 @@ void SubsurfacePresenter::Present(const QRegion& dirty, const PaintPicture& pain
   shown_ = target;
   // After our first frame, so that the window maps with our picture over Qt's black.
   CoverToolkitSurface();
-  wl_display_flush(display_);
+  queue_.Flush();
 }
 
 void SubsurfacePresenter::Restore(const QRegion& /*exposed*/, const PaintPicture& /*paint*/) {
   // The compositor keeps our last buffer: nothing of ours needs painting again.
   if (FollowWindowSize()) wl_surface_commit(surface_);
   CoverToolkitSurface();
-  wl_display_flush(display_);
+  queue_.Flush();
 }
 
 // The compositor scales our buffer onto the window's logical size, which is the output's.
@@ -280,7 +237,7 @@ bool SubsurfacePresenter::FollowWindowSize() {
   if (logical == destination_ || logical.isEmpty()) return false;
   destination_ = logical;
   wp_viewport_set_destination(viewport_, logical.width(), logical.height());
-  wl_region* whole = wl_compositor_create_region(globals_.compositor);
+  wl_region* whole = wl_compositor_create_region(compositor_);
   wl_region_add(whole, 0, 0, logical.width(), logical.height());
   wl_surface_set_opaque_region(surface_, whole);
   wl_region_destroy(whole);
@@ -308,18 +265,10 @@ void SubsurfacePresenter::CoverToolkitSurface() {
 }  // namespace
 
 std::unique_ptr<PicturePresenter> MakeWaylandSubsurfacePresenter(QWindow& window, QSize mode) {
-  if (mode.isEmpty() || window.handle() == nullptr ||
-      !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    return nullptr;
-  }
-  // Qt's private API holds no promise from one version to the next.
-  if (std::strcmp(qVersion(), QT_VERSION_STR) != 0) return nullptr;
-  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-  if (native == nullptr) return nullptr;
-  auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  auto* parent = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", &window));
-  if (display == nullptr || parent == nullptr) return nullptr;
-  auto presenter = std::make_unique<SubsurfacePresenter>(window, mode);
-  if (!presenter->Connect(display, parent)) return nullptr;
+  if (mode.isEmpty()) return nullptr;
+  const std::optional<WaylandWindowObjects> objects = WaylandObjectsOf(window);
+  if (!objects) return nullptr;
+  auto presenter = std::make_unique<SubsurfacePresenter>(window, mode, objects->display);
+  if (!presenter->Connect(objects->surface)) return nullptr;
   return presenter;
 }
