@@ -55,15 +55,35 @@ void PatternWindow::FitToScreen() {
     showFullScreen();
   }
   setGeometry(s->geometry());
+  // The screen's new pixels may want another presenter (a fractional scale on Wayland, or a
+  // whole one again).
+  presenter_.reset();
   PlaceHint();
   picture_stale_ = true;
   SchedulePresent();
 }
 
-void PatternWindow::ShowNotice(const QString& text) {
-  notice_.emplace();
-  notice_->SetCaption(text);
-  notice_->SetFont(QStringLiteral("Times New Roman"), kNoticePointSize);
+void PatternWindow::SetExactnessCheck(ExactnessCheck check, std::ostream& err) {
+  exactness_check_ = std::move(check);
+  notice_err_ = &err;
+  CheckExactness();
+}
+
+// The presenter decides the picture's pixels; whether they are the screen's is the platform's to
+// say. Asked again for every new presenter and every change of screen.
+void PatternWindow::CheckExactness() {
+  if (!exactness_check_ || !presenter_ || screen() == nullptr) return;
+  std::optional<std::string> text = exactness_check_(*screen(), presenter_->PictureSize());
+  if (text == notice_text_) return;
+  notice_text_ = std::move(text);
+  if (notice_text_) {
+    *notice_err_ << "vistrel: " << *notice_text_ << std::endl;
+    notice_.emplace();
+    notice_->SetCaption(QString::fromStdString(*notice_text_));
+    notice_->SetFont(QStringLiteral("Times New Roman"), kNoticePointSize);
+  } else {
+    notice_.reset();
+  }
   PlaceHint();
   picture_stale_ = true;
   SchedulePresent();
@@ -174,7 +194,10 @@ void PatternWindow::resizeEvent(QResizeEvent* /*event*/) {
 }
 
 bool PatternWindow::EnsurePresenter() {
-  if (!presenter_ && handle() != nullptr) presenter_ = MakePicturePresenter(*this);
+  if (!presenter_ && handle() != nullptr) {
+    presenter_ = MakePicturePresenter(*this);
+    CheckExactness();
+  }
   return presenter_ != nullptr;
 }
 

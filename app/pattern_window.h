@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <string>
 
 #include "app_info.h"
 #include "hint_blink.h"
@@ -50,9 +53,15 @@ class PatternWindow final : public QWindow {
   const PatternState& State() const { return state_; }
   const HintBlink& Blink() const { return blink_; }
   const HintLabel& Hint() const { return hint_; }
-  // A line at the top of the screen, over every picture from now on: for a picture that cannot
-  // be exact on this screen.
-  void ShowNotice(const QString& text);
+  // Says why a picture of this many device pixels is not exact on the screen (the compositor
+  // scales it), or nothing when it is exact.
+  using ExactnessCheck = std::function<std::optional<std::string>(const QScreen&, QSize picture)>;
+  // From now on, whenever the window gets a new presenter or its screen changes, the check's
+  // answer stands in red at the top of the screen, over every picture, and is written to `err`
+  // each time it comes up; when the picture is exact again it goes.
+  void SetExactnessCheck(ExactnessCheck check, std::ostream& err);
+  // The notice on screen, if any.
+  const std::optional<std::string>& Notice() const { return notice_text_; }
   const QTimer& BlinkTimer() const { return blink_timer_; }
   // Key presses that asked for a new picture, and pictures actually drawn: a burst of the first
   // costs one of the second.
@@ -84,6 +93,7 @@ class PatternWindow final : public QWindow {
   void PresentHintStripOnly();
   void PaintBand(QImage& band, QPoint origin);
   bool EnsurePresenter();
+  void CheckExactness();
   QSize PictureSize() const;
   QRegion HintRegion() const;
 
@@ -94,6 +104,9 @@ class PatternWindow final : public QWindow {
   ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
   HintLabel hint_;
   std::optional<HintLabel> notice_;
+  std::optional<std::string> notice_text_;
+  ExactnessCheck exactness_check_;
+  std::ostream* notice_err_ = nullptr;
   HintBlink blink_;
   QTimer blink_timer_;
 

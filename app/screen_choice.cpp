@@ -55,11 +55,8 @@ std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo
   return "vistrel: no monitor '" + wanted + "'; choose one of: " + choices;
 }
 
-std::optional<std::string> ScaleNotice(QSize mode, QSize logical, double qt_ratio) {
-  if (mode.isEmpty() || logical.isEmpty()) return std::nullopt;
-  const QSize drawn(static_cast<int>(std::lround(logical.width() * qt_ratio)),
-                    static_cast<int>(std::lround(logical.height() * qt_ratio)));
-  if (drawn == mode) return std::nullopt;
+std::optional<std::string> ScaleNotice(QSize mode, QSize logical, QSize picture) {
+  if (mode.isEmpty() || logical.isEmpty() || picture == mode) return std::nullopt;
   const long percent = std::lround(100.0 * mode.width() / logical.width());
   return "Your desktop scales this screen by " + std::to_string(percent) +
          " %: the picture is not pixel-exact. Set the scale to 100 % or 200 %.";

@@ -30,9 +30,9 @@ std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo
                                                    const std::string& wanted);
 
 // The notice for a screen on which the picture cannot be exact to the pixel: the compositor
-// shows `logical` points in `mode` pixels, but Qt draws `qt_ratio` pixels per point and the
-// compositor stretches the result. Nothing when the two agree.
-std::optional<std::string> ScaleNotice(QSize mode, QSize logical, double qt_ratio);
+// shows `logical` points in `mode` pixels, but the picture has `picture` pixels and the
+// compositor stretches it. Nothing when the two agree.
+std::optional<std::string> ScaleNotice(QSize mode, QSize logical, QSize picture);
 
 // Whether a buffer of `mode` pixels shown on `logical` points is scaled by one factor in both
 // directions, so that the compositor maps it onto the screen's pixels one to one. Not so where

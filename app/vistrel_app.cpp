@@ -22,17 +22,6 @@ QScreen* PointerScreen() {
   return QGuiApplication::screenAt(QCursor::pos());
 }
 
-// Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor, which
-// stretches the picture: lines come out too thick or vanish, and must not be blamed on the panel.
-std::optional<std::string> PixelExactnessNotice(const QScreen& screen,
-                                                const std::vector<WaylandOutputMode>& modes) {
-  for (const WaylandOutputMode& output : modes) {
-    if (output.name == screen.name().toStdString()) {
-      return ScaleNotice(output.pixels, screen.geometry().size(), screen.devicePixelRatio());
-    }
-  }
-  return std::nullopt;
-}
 }  // namespace
 
 int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) {
@@ -79,11 +68,17 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
     window.setGeometry(window.screen()->geometry());
   }
   window.requestActivate();
-  if (window.screen() != nullptr) {
-    if (const std::optional<std::string> notice = PixelExactnessNotice(*window.screen(), modes)) {
-      err << "vistrel: " << *notice << std::endl;
-      window.ShowNotice(QString::fromStdString(*notice));
-    }
+  if (!modes.empty()) {
+    // Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor,
+    // which stretches the picture: lines come out too thick or vanish, and must not be blamed on
+    // the panel. Where no presenter of ours can give the output's own pixels, the user is told.
+    window.SetExactnessCheck(
+        [](const QScreen& s, QSize picture) -> std::optional<std::string> {
+          const std::optional<QSize> mode = WaylandOutputPixels(s);
+          if (!mode) return std::nullopt;
+          return ScaleNotice(*mode, s.geometry().size(), picture);
+        },
+        err);
   }
   return QGuiApplication::exec();
 }

@@ -2,6 +2,8 @@
 
 #include <wayland-client.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <cstring>
 #include <memory>
 
@@ -74,4 +76,13 @@ std::vector<WaylandOutputMode> ReadWaylandOutputModes() {
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
   return modes;
+}
+
+std::optional<QSize> WaylandOutputPixels(const QScreen& screen) {
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
+  const std::string name = screen.name().toStdString();
+  for (const WaylandOutputMode& output : ReadWaylandOutputModes()) {
+    if (output.name == name && !output.pixels.isEmpty()) return output.pixels;
+  }
+  return std::nullopt;
 }

@@ -7,14 +7,17 @@
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "screen_choice.h"
 #include "viewporter-client.h"
 #include "wayland_native.h"
+#include "wayland_outputs.h"
 
 namespace {
 
@@ -37,6 +40,9 @@ class SubsurfacePresenter final : public PicturePresenter {
   QSize PictureSize() const override { return mode_; }
   void Present(const QRegion& dirty, const PaintPicture& paint) override;
   void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  QImage Frame() override {
+    return shown_ == nullptr ? QImage() : Band(*shown_, QRect(QPoint(0, 0), mode_)).copy();
+  }
 
  private:
   struct Buffer {
@@ -271,4 +277,16 @@ std::unique_ptr<PicturePresenter> MakeWaylandSubsurfacePresenter(QWindow& window
   auto presenter = std::make_unique<SubsurfacePresenter>(window, mode, objects->display);
   if (!presenter->Connect(objects->surface)) return nullptr;
   return presenter;
+}
+
+std::unique_ptr<PicturePresenter> MakeFractionalScalePresenter(QWindow& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return nullptr;
+  const std::optional<QSize> mode = WaylandOutputPixels(*screen);
+  if (!mode) return nullptr;
+  const QSize logical = screen->geometry().size();
+  const qreal ratio = screen->devicePixelRatio();
+  const QSize toolkit(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+  if (toolkit == *mode || !MapsPixelForPixel(*mode, logical)) return nullptr;
+  return MakeWaylandSubsurfacePresenter(window, *mode);
 }

@@ -14,3 +14,8 @@ class QWindow;
 // surface exists, when the running Qt is not the one this was built against (the window's Wayland
 // objects come through Qt's private API), or when the compositor lacks a protocol it needs.
 std::unique_ptr<PicturePresenter> MakeWaylandSubsurfacePresenter(QWindow& window, QSize mode);
+
+// The presenter above where the toolkit's own pixels are not the output's (Qt 6.4 on Wayland at a
+// fractional scale) and the compositor can map a buffer at the output's mode size onto them one
+// to one; null otherwise, and wherever that presenter cannot be made.
+std::unique_ptr<PicturePresenter> MakeFractionalScalePresenter(QWindow& window);

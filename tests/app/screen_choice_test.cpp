@@ -52,38 +52,39 @@ struct NoticeCase {
   const char* name;
   QSize mode;
   QSize logical;
-  double qt_ratio;
+  QSize picture;
   const char* notice;  // null: the picture is exact
 };
 
-TEST(ScaleNoticeTest, OnlyWhereQtsPixelsAreNotTheModes) {
+TEST(ScaleNoticeTest, OnlyWhereThePicturesPixelsAreNotTheModes) {
   const NoticeCase cases[] = {
-      {"scale 1", {1920, 1080}, {1920, 1080}, 1.0, nullptr},
-      {"scale 2", {1920, 1080}, {960, 540}, 2.0, nullptr},
-      {"scale 3", {3840, 2160}, {1280, 720}, 3.0, nullptr},
+      {"scale 1", {1920, 1080}, {1920, 1080}, {1920, 1080}, nullptr},
+      {"scale 2", {1920, 1080}, {960, 540}, {1920, 1080}, nullptr},
+      {"scale 3", {3840, 2160}, {1280, 720}, {3840, 2160}, nullptr},
       {"150 % drawn at 2",
        {1920, 1080},
        {1280, 720},
-       2.0,
+       {2560, 1440},
        "Your desktop scales this screen by 150 %: the picture is not pixel-exact. Set the scale "
        "to 100 % or 200 %."},
       {"125 % drawn at 2",
        {1920, 1080},
        {1536, 864},
-       2.0,
+       {3072, 1728},
        "Your desktop scales this screen by 125 %: the picture is not pixel-exact. Set the scale "
        "to 100 % or 200 %."},
       {"175 %, no whole logical size",
        {1920, 1080},
        {1097, 617},
-       2.0,
+       {2194, 1234},
        "Your desktop scales this screen by 175 %: the picture is not pixel-exact. Set the scale "
        "to 100 % or 200 %."},
-      {"mode unknown", {}, {1280, 720}, 2.0, nullptr},
+      {"150 % in a buffer at the mode size", {1920, 1080}, {1280, 720}, {1920, 1080}, nullptr},
+      {"mode unknown", {}, {1280, 720}, {2560, 1440}, nullptr},
   };
   for (const NoticeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<std::string> notice = ScaleNotice(c.mode, c.logical, c.qt_ratio);
+    const std::optional<std::string> notice = ScaleNotice(c.mode, c.logical, c.picture);
     if (c.notice == nullptr) {
       EXPECT_EQ(notice, std::nullopt);
     } else {

@@ -1,12 +1,12 @@
 // The program as a native Wayland client of a headless sway, driven by real keys: its pictures
-// equal vistrel-render's at the output's own pixel size, at scale 1 and 2, after live changes of
-// scale and resolution, and on the monitor --screen names.
+// equal vistrel-render's at the output's own pixel size, at whole and fractional scales, after
+// live changes of scale and resolution, and on the monitor --screen names; where no scale maps
+// the picture onto whole pixels, it says so.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <thread>
 
 #include "file_text.h"
@@ -133,47 +133,47 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
 }
 
-class FractionalScales : public ::testing::TestWithParam<const char*> {};
+std::string ScaleName(const std::string& scale) {
+  std::string name = "Scale" + scale;
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
+}
 
-// Qt 6.4 draws at scale 2 and sway shrinks the picture: never silently. The notice stands on
-// standard error and over the picture, in red in the top strip, and keys still work.
-TEST_P(FractionalScales, SayThePictureIsNotPixelExact) {
-  const QSize mode(1920, 1080);
-  VistrelOnSway v({{mode, GetParam()}});
+// Whole scales through the toolkit's own buffer, fractional ones through ours.
+INSTANTIATE_TEST_SUITE_P(Sway, Scales, ::testing::Values("1", "2", "1.5", "1.25"),
+                         [](const auto& p) { return ScaleName(p.param); });
+
+// The notice in red in the top strip over a grid: what a screen shows where the picture cannot
+// be exact.
+bool GridUnderNotice(const QImage& s) {
+  return !s.isNull() && e2e::CountPixels(s, QRect(0, 0, s.width(), 40), e2e::IsHintRed) >= 200 &&
+         e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100),
+                          [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; }) > 10000;
+}
+
+std::string NoticeLine(const char* percent) {
+  return std::string("vistrel: Your desktop scales this screen by ") + percent + " %";
+}
+
+// 1920x1080 at 175 % is 1097x617 points, which no one scale maps onto the pixels: never a
+// silently wrong picture. The notice stands on standard error and over the picture, and keys
+// still work.
+TEST(SwayNoWholePixelScale, SaysThePictureIsNotPixelExact) {
+  VistrelOnSway v({{{1920, 1080}, "1.75"}});
   ASSERT_TRUE(e2e::PollUntil([&] { return v.Stderr().find(kNotPixelExact) != std::string::npos; },
                              kStartTimeout))
       << v.Stderr();
-  const int percent = static_cast<int>(std::lround(std::stod(GetParam()) * 100));
-  EXPECT_NE(v.Stderr().find("vistrel: Your desktop scales this screen by " +
-                            std::to_string(percent) + " %"),
-            std::string::npos)
-      << v.Stderr();
+  EXPECT_NE(v.Stderr().find(NoticeLine("175")), std::string::npos) << v.Stderr();
   v.sway.Key("1");
-  const auto grid_and_notice = [](const QImage& s) {
-    const QRect top(0, 0, s.width(), 40);
-    return e2e::CountPixels(s, top, e2e::IsHintRed) >= 200 &&
-           e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100),
-                            [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; }) > 10000;
-  };
   EXPECT_TRUE(e2e::PollUntil(
       [&] {
         v.last = v.sway.Screenshot(0);
-        return !v.last.isNull() && grid_and_notice(v.last);
+        return GridUnderNotice(v.last);
       },
       kStepTimeout))
-      << "saved " << e2e::SaveScreenshot(v.last, std::string("sway-notice-") + GetParam());
+      << "saved " << e2e::SaveScreenshot(v.last, "sway-notice-1_75");
   EXPECT_TRUE(v.app->Running()) << v.Stderr();
 }
-
-INSTANTIATE_TEST_SUITE_P(Sway, FractionalScales, ::testing::Values("1.5", "1.25"),
-                         [](const auto& p) {
-                           std::string name = std::string("Scale") + p.param;
-                           std::replace(name.begin(), name.end(), '.', '_');
-                           return name;
-                         });
-
-INSTANTIATE_TEST_SUITE_P(Sway, Scales, ::testing::Values("1", "2"),
-                         [](const auto& p) { return std::string("Scale") + p.param; });
 
 struct ChangeCase {
   const char* name;
@@ -210,8 +210,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChangeCase{"Scale1To2", {{1920, 1080}, "1"}, {{1920, 1080}, "2"}},
                       ChangeCase{"Scale2To1", {{1920, 1080}, "2"}, {{1920, 1080}, "1"}},
                       ChangeCase{"Resolution", {{1920, 1080}, "1"}, {{1280, 1024}, "1"}},
-                      ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}}),
+                      ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}},
+                      ChangeCase{"Scale1To1_5", {{1920, 1080}, "1"}, {{1920, 1080}, "1.5"}},
+                      ChangeCase{"Scale1_5To1", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1"}},
+                      // Qt's own scale stays 2: the window keeps its surface, ours follows.
+                      ChangeCase{"Scale1_5To1_25", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1.25"}},
+                      ChangeCase{
+                          "ResolutionAtScale1_5", {{1920, 1080}, "1.5"}, {{1440, 900}, "1.5"}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+struct NoticeChangeCase {
+  const char* name;
+  const char* exact_scale;
+};
+
+class NoticeFollowsScale : public ::testing::TestWithParam<NoticeChangeCase> {};
+
+// Into 175 % while running: the notice comes, on the screen and on standard error; back to an
+// exact scale: it goes, and the picture is exact again.
+TEST_P(NoticeFollowsScale, ComesAndGoesWithLiveChanges) {
+  const QSize mode(1920, 1080);
+  VistrelOnSway v({{mode, GetParam().exact_scale}});
+  ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-notice-start")
+                                  << "; " << v.Stderr();
+  v.GridAt21Pen1();
+  int d = v.WaitForPicture(0, Rendered(mode, "1"));
+  ASSERT_EQ(d, 0) << Describe(v.last, d, std::string("sway-notice-") + GetParam().name);
+  EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
+
+  v.sway.SetOutput(0, {mode, "1.75"});
+  EXPECT_TRUE(e2e::PollUntil(
+      [&] {
+        v.last = v.sway.Screenshot(0);
+        return GridUnderNotice(v.last);
+      },
+      kStepTimeout))
+      << "saved " << e2e::SaveScreenshot(v.last, std::string("sway-notice-") + GetParam().name);
+  EXPECT_NE(v.Stderr().find(NoticeLine("175")), std::string::npos) << v.Stderr();
+
+  v.sway.SetOutput(0, {mode, GetParam().exact_scale});
+  d = v.WaitForPicture(0, Rendered(mode, "1"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, std::string("sway-notice-gone-") + GetParam().name);
+  v.sway.Key("4");
+  d = v.WaitForPicture(0, Rendered(mode, "1,4"));
+  EXPECT_EQ(d, 0) << Describe(v.last, d, std::string("sway-notice-keys-") + GetParam().name);
+  EXPECT_TRUE(v.app->Running()) << v.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, NoticeFollowsScale,
+                         ::testing::Values(NoticeChangeCase{"From1", "1"},
+                                           // Qt's scale stays 2 throughout: only ours changes.
+                                           NoticeChangeCase{"From1_5", "1.5"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // Two outputs: --screen puts the window on the one it names (not the focused one), full screen
 // there. sway gives the keyboard to a new window only on the focused output (an activation
