@@ -8,6 +8,7 @@
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "help_launcher.h"
 #include "key_translation.h"
@@ -258,6 +259,7 @@ void PatternWindow::Present() {
   }
   hint_shown_ = blink_.HintVisible();
   presenter_->Present(dirty, paint_);
+  RunAfterFirstFrame();
   if (picture_stale_) {
     // Rows and columns both measure the one picture they are drawn into, so they agree after any
     // change of scale, resolution or monitor, as at a fresh start.
@@ -282,7 +284,14 @@ void PatternWindow::PresentHintStripOnly() {
   drawn_size_ = PictureSize();  // the black picture the window system shows
   picture_stale_ = false;
   hint_shown_ = blink_.HintVisible();
-  if (hint_shown_) presenter_->Present(HintRegion(), paint_);
+  if (hint_shown_) {
+    presenter_->Present(HintRegion(), paint_);
+    RunAfterFirstFrame();
+  }
+}
+
+void PatternWindow::RunAfterFirstFrame() {
+  if (after_first_frame_) std::exchange(after_first_frame_, nullptr)();
 }
 
 QImage PatternWindow::Picture() {

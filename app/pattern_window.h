@@ -60,6 +60,9 @@ class PatternWindow final : public QWindow {
   // answer stands in red at the top of the screen, over every picture, and is written to `err`
   // each time it comes up; when the picture is exact again it goes.
   void SetExactnessCheck(ExactnessCheck check, std::ostream& err);
+  // Runs `action` once, right after the window's first picture has gone to the window system
+  // (the window is then mapped).
+  void AfterFirstFrame(std::function<void()> action) { after_first_frame_ = std::move(action); }
   // The notice on screen, if any.
   const std::optional<std::string>& Notice() const { return notice_text_; }
   const QTimer& BlinkTimer() const { return blink_timer_; }
@@ -94,6 +97,7 @@ class PatternWindow final : public QWindow {
   void PaintBand(QImage& band, QPoint origin);
   bool EnsurePresenter();
   void CheckExactness();
+  void RunAfterFirstFrame();
   QSize PictureSize() const;
   QRegion HintRegion() const;
 
@@ -107,6 +111,7 @@ class PatternWindow final : public QWindow {
   std::optional<std::string> notice_text_;
   ExactnessCheck exactness_check_;
   std::ostream* notice_err_ = nullptr;
+  std::function<void()> after_first_frame_;
   HintBlink blink_;
   QTimer blink_timer_;
 

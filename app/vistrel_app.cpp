@@ -11,6 +11,9 @@
 #include "qt_message_box.h"
 #include "qt_process_starter.h"
 #include "screen_choice.h"
+#if VISTREL_WAYLAND_SUBSURFACE
+#include "wayland_activation.h"
+#endif
 #include "wayland_outputs.h"
 #include "x11_window_background.h"
 
@@ -68,6 +71,11 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
     window.setGeometry(window.screen()->geometry());
   }
   window.requestActivate();
+#if VISTREL_WAYLAND_SUBSURFACE
+  // Qt asks for the keyboard on Wayland only with a serial of an input event, and there is none
+  // yet: the window asks itself once it is mapped.
+  window.AfterFirstFrame([&window] { ActivateWaylandWindow(window); });
+#endif
   if (!modes.empty()) {
     // Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor,
     // which stretches the picture: lines come out too thick or vanish, and must not be blamed on

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <thread>
@@ -263,9 +266,28 @@ INSTANTIATE_TEST_SUITE_P(Sway, NoticeFollowsScale,
                                            NoticeChangeCase{"From1_5", "1.5"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Whether sway marks the window urgent: what sway 1.7 makes of an activation request for a window
+// outside the focused output.
+bool MarkedUrgent(const SwaySession& sway, const QString& title) {
+  const auto tree = sway.Message({"-t", "get_tree"});
+  std::vector<QJsonObject> nodes = {
+      QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
+  while (!nodes.empty()) {
+    const QJsonObject node = nodes.back();
+    nodes.pop_back();
+    if (node.value("name").toString() == title) return node.value("urgent").toBool();
+    for (const char* children : {"nodes", "floating_nodes"}) {
+      for (const QJsonValue child : node.value(children).toArray())
+        nodes.push_back(child.toObject());
+    }
+  }
+  return false;
+}
+
 // Two outputs: --screen puts the window on the one it names (not the focused one), full screen
-// there. sway gives the keyboard to a new window only on the focused output (an activation
-// request from elsewhere only marks it urgent): once the user moves there, keys work.
+// there. The window asks for the keyboard (xdg-activation); sway 1.7 gives it to a new window
+// only on the focused output and marks this one urgent instead: once the user moves there, keys
+// work.
 TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   const std::vector<OutputSetup> outputs = {{{1280, 720}, "1"}, {{1024, 768}, "2"}};
   {
@@ -281,6 +303,8 @@ TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   ASSERT_TRUE(v.WaitForWindow(1)) << "saved " << e2e::SaveScreenshot(v.last, "sway-screen") << "; "
                                   << v.Stderr();
   EXPECT_FALSE(e2e::HintShown(v.sway.Screenshot(0))) << "the hint is on the other output too";
+  EXPECT_TRUE(e2e::PollUntil([&] { return MarkedUrgent(v.sway, "Vistrel"); }, kStepTimeout))
+      << v.sway.Message({"-t", "get_tree"}).out;
   v.sway.Message({"focus", "output", SwaySession::OutputName(1)});
   v.GridAt21Pen1();
   const int d = v.WaitForPicture(1, Rendered({1024, 768}, "1"));
