@@ -38,7 +38,8 @@ const passwd* SwayUser() {
 std::string OutputLine(int index, const OutputSetup& setup, int x) {
   return "output " + SwaySession::OutputName(index) + " mode " +
          std::to_string(setup.mode.width()) + "x" + std::to_string(setup.mode.height()) +
-         " position " + std::to_string(x) + ",0 scale " + setup.scale + "\n";
+         " position " + std::to_string(x) + ",0 scale " + setup.scale + " transform " +
+         setup.transform + "\n";
 }
 }  // namespace
 
@@ -125,7 +126,7 @@ e2e::CommandResult SwaySession::Message(const std::vector<std::string>& args) co
 void SwaySession::SetOutput(int index, const OutputSetup& setup) const {
   Message({"output", OutputName(index), "mode",
            std::to_string(setup.mode.width()) + "x" + std::to_string(setup.mode.height()), "scale",
-           setup.scale});
+           setup.scale, "transform", setup.transform});
 }
 
 void SwaySession::Key(const std::string& keysym) const {

@@ -19,7 +19,8 @@ namespace wayland {
 
 struct OutputSetup {
   QSize mode;
-  std::string scale;  // as swaymsg takes it: "1", "2", "1.5"
+  std::string scale;                 // as swaymsg takes it: "1", "2", "1.5"
+  std::string transform = "normal";  // or "90", "180", "270", "flipped-90", ...
 };
 
 class SwaySession {

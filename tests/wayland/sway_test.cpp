@@ -113,17 +113,25 @@ std::string Describe(const QImage& shot, int differing, const std::string& name)
 
 constexpr const char* kNotPixelExact = "the picture is not pixel-exact";
 
-class Scales : public ::testing::TestWithParam<const char*> {};
+struct ScaleCase {
+  const char* name;
+  OutputSetup output;
+};
+
+class Scales : public ::testing::TestWithParam<ScaleCase> {};
 
 // Grid at 21 divisions and pen 1, then the circles over it, then the bars: each exactly the
-// picture vistrel-render draws at the output's mode size.
+// picture vistrel-render draws at the output's mode size (upright on a turned output).
 TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
-  const QSize mode(1920, 1080);
-  VistrelOnSway v({{mode, GetParam()}});
+  const OutputSetup& output = GetParam().output;
+  VistrelOnSway v({output});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-start") << "; "
                                   << v.Stderr();
+  const QSize mode = output.transform == "90" || output.transform == "270"
+                         ? output.mode.transposed()
+                         : output.mode;
   v.GridAt21Pen1();
-  const std::string scale = std::string("sway-scale-") + GetParam();
+  const std::string scale = std::string("sway-") + GetParam().name;
   int d = v.WaitForPicture(0, Rendered(mode, "1"));
   EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-grid");
   v.sway.Key("4");
@@ -136,15 +144,15 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
 }
 
-std::string ScaleName(const std::string& scale) {
-  std::string name = "Scale" + scale;
-  std::replace(name.begin(), name.end(), '.', '_');
-  return name;
-}
-
 // Whole scales through the toolkit's own buffer, fractional ones through ours.
-INSTANTIATE_TEST_SUITE_P(Sway, Scales, ::testing::Values("1", "2", "1.5", "1.25"),
-                         [](const auto& p) { return ScaleName(p.param); });
+INSTANTIATE_TEST_SUITE_P(Sway, Scales,
+                         ::testing::Values(ScaleCase{"Scale1", {{1920, 1080}, "1"}},
+                                           ScaleCase{"Scale2", {{1920, 1080}, "2"}},
+                                           ScaleCase{"Scale1_5", {{1920, 1080}, "1.5"}},
+                                           ScaleCase{"Scale1_25", {{1920, 1080}, "1.25"}},
+                                           ScaleCase{"Scale1_5Turned",
+                                                     {{1920, 1080}, "1.5", "90"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // The notice in red in the top strip over a grid: what a screen shows where the picture cannot
 // be exact.
