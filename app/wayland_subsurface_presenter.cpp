@@ -5,14 +5,12 @@
 #include <wayland-client.h>
 
 #include <QBackingStore>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "screen_choice.h"
 #include "viewporter-client.h"
