@@ -63,6 +63,9 @@ class PatternWindow final : public QWindow {
   // Runs `action` once, right after the window's first picture has gone to the window system
   // (the window is then mapped).
   void AfterFirstFrame(std::function<void()> action) { after_first_frame_ = std::move(action); }
+  // The screen's pixels may have changed with no word from the toolkit: the window fits itself
+  // to the screen again, as after a change of its geometry.
+  void FollowScreen() { FitToScreen(); }
   // The notice on screen, if any.
   const std::optional<std::string>& Notice() const { return notice_text_; }
   const QTimer& BlinkTimer() const { return blink_timer_; }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 #include "pattern_window.h"
@@ -76,7 +77,12 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
   // yet: the window asks itself once it is mapped.
   window.AfterFirstFrame([&window] { ActivateWaylandWindow(window); });
 #endif
+  // Qt 6.4 follows an output's logical size but not always its pixels.
+  std::unique_ptr<WaylandOutputWatch> output_watch;
   if (!modes.empty()) {
+    output_watch = std::make_unique<WaylandOutputWatch>();
+    QObject::connect(output_watch.get(), &WaylandOutputWatch::Changed, &window,
+                     &PatternWindow::FollowScreen);
     // Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor,
     // which stretches the picture: lines come out too thick or vanish, and must not be blamed on
     // the panel. Where no presenter of ours can give the output's own pixels, the user is told.

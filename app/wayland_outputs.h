@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QSize>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,3 +23,27 @@ class QScreen;
 // The pixels of the screen's current mode where it is a Wayland output, read afresh; nothing on
 // other platforms or when the compositor does not say.
 std::optional<QSize> WaylandOutputPixels(const QScreen& screen);
+
+struct WaylandOutputConnection;
+class QSocketNotifier;
+
+// Tells when an output comes, goes or takes another mode. Qt 6.4 says nothing when the logical
+// size stays the same (1920x1080 at 150 % and 2560x1440 at 200 % are both 1280x720 points), yet
+// the picture's pixels change. A connection of its own to the compositor, read when its socket
+// wakes; does nothing where there is no compositor.
+class WaylandOutputWatch final : public QObject {
+  Q_OBJECT
+
+ public:
+  WaylandOutputWatch();
+  ~WaylandOutputWatch() override;
+
+ signals:
+  void Changed();
+
+ private:
+  void Read();
+
+  std::unique_ptr<WaylandOutputConnection> connection_;
+  QSocketNotifier* notifier_ = nullptr;
+};

@@ -218,16 +218,19 @@ TEST_P(LiveChange, RedrawsExactlyForTheNewSetup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sway, LiveChange,
-    ::testing::Values(ChangeCase{"Scale1To2", {{1920, 1080}, "1"}, {{1920, 1080}, "2"}},
-                      ChangeCase{"Scale2To1", {{1920, 1080}, "2"}, {{1920, 1080}, "1"}},
-                      ChangeCase{"Resolution", {{1920, 1080}, "1"}, {{1280, 1024}, "1"}},
-                      ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}},
-                      ChangeCase{"Scale1To1_5", {{1920, 1080}, "1"}, {{1920, 1080}, "1.5"}},
-                      ChangeCase{"Scale1_5To1", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1"}},
-                      // Qt's own scale stays 2: the window keeps its surface, ours follows.
-                      ChangeCase{"Scale1_5To1_25", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1.25"}},
-                      ChangeCase{
-                          "ResolutionAtScale1_5", {{1920, 1080}, "1.5"}, {{1440, 900}, "1.5"}}),
+    ::testing::Values(
+        ChangeCase{"Scale1To2", {{1920, 1080}, "1"}, {{1920, 1080}, "2"}},
+        ChangeCase{"Scale2To1", {{1920, 1080}, "2"}, {{1920, 1080}, "1"}},
+        ChangeCase{"Resolution", {{1920, 1080}, "1"}, {{1280, 1024}, "1"}},
+        ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}},
+        ChangeCase{"Scale1To1_5", {{1920, 1080}, "1"}, {{1920, 1080}, "1.5"}},
+        ChangeCase{"Scale1_5To1", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1"}},
+        // Qt's own scale stays 2: the window keeps its surface, ours follows.
+        ChangeCase{"Scale1_5To1_25", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1.25"}},
+        ChangeCase{"ResolutionAtScale1_5", {{1920, 1080}, "1.5"}, {{1440, 900}, "1.5"}},
+        // The logical size stays 1280x720: only the output's pixels tell.
+        ChangeCase{"SameLogicalSize", {{1920, 1080}, "1.5"}, {{2560, 1440}, "2"}},
+        ChangeCase{"SameLogicalSizeBack", {{2560, 1440}, "2"}, {{1920, 1080}, "1.5"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct NoticeChangeCase {
