@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "buffer_turns.h"
 #include "screen_choice.h"
 #include "viewporter-client.h"
 #include "wayland_native.h"
@@ -27,7 +28,7 @@ constexpr int kBytesPerPixel = 4;
 class SubsurfacePresenter final : public PicturePresenter {
  public:
   SubsurfacePresenter(QWindow& window, QSize mode, wl_display* display)
-      : window_(window), mode_(mode), toolkit_store_(&window), queue_(display) {}
+      : window_(window), mode_(mode), toolkit_store_(&window), queue_(display), turns_(mode) {}
   ~SubsurfacePresenter() override;
   SubsurfacePresenter(const SubsurfacePresenter&) = delete;
   SubsurfacePresenter& operator=(const SubsurfacePresenter&) = delete;
@@ -39,7 +40,8 @@ class SubsurfacePresenter final : public PicturePresenter {
   void Present(const QRegion& dirty, const PaintPicture& paint) override;
   void Restore(const QRegion& exposed, const PaintPicture& paint) override;
   QImage Frame() override {
-    return shown_ == nullptr ? QImage() : Band(*shown_, QRect(QPoint(0, 0), mode_)).copy();
+    const int shown = turns_.Shown();
+    return shown < 0 ? QImage() : Band(buffers_[shown], QRect(QPoint(0, 0), mode_)).copy();
   }
 
  private:
@@ -47,7 +49,6 @@ class SubsurfacePresenter final : public PicturePresenter {
     wl_buffer* proxy = nullptr;
     uchar* pixels = nullptr;
     bool held = false;  // by the compositor, until it releases it
-    QRegion stale;      // where it is older than the picture last shown
   };
 
   static void OnRelease(void* data, wl_buffer* /*buffer*/) {
@@ -59,9 +60,9 @@ class SubsurfacePresenter final : public PicturePresenter {
   std::size_t FrameBytes() const {
     return static_cast<std::size_t>(Stride()) * static_cast<std::size_t>(mode_.height());
   }
-  Buffer* FindFree();
-  Buffer* AddBuffer();
-  Buffer* FreeBuffer();
+  int FindFree() const;
+  int AddBuffer();
+  int FreeBuffer();
   QImage Band(const Buffer& buffer, const QRect& rect) const;
   bool FollowWindowSize();
   void CoverToolkitSurface();
@@ -87,8 +88,7 @@ class SubsurfacePresenter final : public PicturePresenter {
   std::size_t pool_bytes_ = 0;
   wl_shm_pool* pool_ = nullptr;
   std::array<Buffer, kMaxBuffers> buffers_;
-  int buffer_count_ = 0;
-  const Buffer* shown_ = nullptr;
+  BufferTurns turns_;
 };
 
 bool SubsurfacePresenter::Connect(wl_surface* parent) {
@@ -127,7 +127,7 @@ SubsurfacePresenter::~SubsurfacePresenter() {
   if (viewport_) wp_viewport_destroy(viewport_);
   if (subsurface_) wl_subsurface_destroy(subsurface_);
   if (surface_) wl_surface_destroy(surface_);
-  for (int i = 0; i < buffer_count_; ++i) wl_buffer_destroy(buffers_[i].proxy);
+  for (int i = 0; i < turns_.Count(); ++i) wl_buffer_destroy(buffers_[i].proxy);
   if (pool_) wl_shm_pool_destroy(pool_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
@@ -137,38 +137,38 @@ SubsurfacePresenter::~SubsurfacePresenter() {
   if (pool_fd_ >= 0) close(pool_fd_);
 }
 
-SubsurfacePresenter::Buffer* SubsurfacePresenter::FindFree() {
-  for (int i = 0; i < buffer_count_; ++i) {
-    if (!buffers_[i].held) return &buffers_[i];
+int SubsurfacePresenter::FindFree() const {
+  for (int i = 0; i < turns_.Count(); ++i) {
+    if (!buffers_[i].held) return i;
   }
-  return nullptr;
+  return -1;
 }
 
-SubsurfacePresenter::Buffer* SubsurfacePresenter::AddBuffer() {
-  Buffer& buffer = buffers_[buffer_count_];
-  const std::size_t offset = FrameBytes() * static_cast<std::size_t>(buffer_count_);
+int SubsurfacePresenter::AddBuffer() {
+  const int index = turns_.Add();
+  Buffer& buffer = buffers_[index];
+  const std::size_t offset = FrameBytes() * static_cast<std::size_t>(index);
   buffer.pixels = pool_memory_ + offset;
   buffer.proxy = wl_shm_pool_create_buffer(pool_, static_cast<int32_t>(offset), mode_.width(),
                                            mode_.height(), Stride(), WL_SHM_FORMAT_XRGB8888);
   wl_buffer_add_listener(buffer.proxy, &kBufferListener, &buffer);
-  buffer.stale = QRect(QPoint(0, 0), mode_);
-  ++buffer_count_;
-  return &buffer;
+  return index;
 }
 
 // A buffer the compositor does not read: the one it released, else a new one while fewer than
-// two exist, else the one it releases once it has taken the last frame.
-SubsurfacePresenter::Buffer* SubsurfacePresenter::FreeBuffer() {
-  if (!queue_.DispatchPending()) return nullptr;
-  if (Buffer* free = FindFree()) return free;
-  if (buffer_count_ < 2) return AddBuffer();
-  if (!queue_.Roundtrip()) return nullptr;
-  if (Buffer* free = FindFree()) return free;
-  if (buffer_count_ < kMaxBuffers) return AddBuffer();
+// two exist, else the one it releases once it has taken the last frame. -1 when the connection
+// failed.
+int SubsurfacePresenter::FreeBuffer() {
+  if (!queue_.DispatchPending()) return -1;
+  if (const int free = FindFree(); free >= 0) return free;
+  if (turns_.Count() < 2) return AddBuffer();
+  if (!queue_.Roundtrip()) return -1;
+  if (const int free = FindFree(); free >= 0) return free;
+  if (turns_.Count() < kMaxBuffers) return AddBuffer();
   while (queue_.Dispatch()) {
-    if (Buffer* free = FindFree()) return free;
+    if (const int free = FindFree(); free >= 0) return free;
   }
-  return nullptr;
+  return -1;
 }
 
 QImage SubsurfacePresenter::Band(const Buffer& buffer, const QRect& rect) const {
@@ -186,43 +186,33 @@ void SubsurfacePresenter::Present(const QRegion& dirty, const PaintPicture& pain
     queue_.Flush();
     return;
   }
-  Buffer* target = FreeBuffer();
-  if (target == nullptr) return;  // the connection is gone; Qt reports that itself
+  const int shown = turns_.Shown();
+  const int target = FreeBuffer();
+  if (target < 0) return;  // the connection is gone; Qt reports that itself
+  Buffer& buffer = buffers_[target];
 
-  // Bring the buffer up to the picture last shown, then paint what changed: copied from the
-  // buffer on screen where it has the picture, painted afresh where no buffer has it yet.
-  QRegion painted = changed;
-  QRegion copied;
-  if (shown_ == nullptr) {
-    painted += target->stale;
-  } else {
-    copied = target->stale - changed;
-  }
-  for (const QRect& rect : copied) {
+  // Brought up to the picture on screen, then painted where it changed.
+  const BufferTurns::Work work = turns_.Take(target, changed);
+  for (const QRect& rect : work.copy) {
     const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(rect.y()) * Stride() +
                                  static_cast<std::ptrdiff_t>(rect.x()) * kBytesPerPixel;
     const std::size_t bytes = static_cast<std::size_t>(rect.width()) * kBytesPerPixel;
     for (int row = 0; row < rect.height(); ++row) {
       const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(row) * Stride();
-      std::memcpy(target->pixels + at, shown_->pixels + at, bytes);
+      std::memcpy(buffer.pixels + at, buffers_[shown].pixels + at, bytes);
     }
   }
-  for (const QRect& rect : painted) {
-    QImage band = Band(*target, rect);
+  for (const QRect& rect : work.paint) {
+    QImage band = Band(buffer, rect);
     paint(band, rect.topLeft());
   }
-  for (int i = 0; i < buffer_count_; ++i) {
-    if (&buffers_[i] != target) buffers_[i].stale += changed;
-  }
-  target->stale = QRegion();
 
-  wl_surface_attach(surface_, target->proxy, 0, 0);
-  for (const QRect& rect : painted + copied) {
+  wl_surface_attach(surface_, buffer.proxy, 0, 0);
+  for (const QRect& rect : work.copy + work.paint) {
     wl_surface_damage_buffer(surface_, rect.x(), rect.y(), rect.width(), rect.height());
   }
   wl_surface_commit(surface_);
-  target->held = true;
-  shown_ = target;
+  buffer.held = true;
   // After our first frame, so that the window maps with our picture over Qt's black.
   CoverToolkitSurface();
   queue_.Flush();
