@@ -74,6 +74,9 @@ void PatternWindow::SetExactnessCheck(ExactnessCheck check, std::ostream& err) {
 // say. Asked again for every new presenter and every change of screen.
 void PatternWindow::CheckExactness() {
   if (!exactness_check_ || !presenter_ || screen() == nullptr) return;
+  // Between two settings of a screen the compositor may size the window for neither (a new
+  // mode at the old scale): its picture is judged once the window covers the screen again.
+  if (size() != screen()->geometry().size()) return;
   std::optional<std::string> text = exactness_check_(*screen(), presenter_->PictureSize());
   if (text == notice_text_) return;
   notice_text_ = std::move(text);
@@ -248,7 +251,11 @@ void PatternWindow::Present() {
   }
   presented_once_ = true;
   // A new scale or resolution may arrive with no resize: any other size of pixels is a new picture.
-  if (picture != drawn_size_) picture_stale_ = true;
+  if (picture != drawn_size_) {
+    picture_stale_ = true;
+    // Whether these pixels are the screen's was asked for the size the presenter had then.
+    CheckExactness();
+  }
   QRegion dirty;
   if (picture_stale_) {
     dirty = QRect(QPoint(0, 0), picture);

@@ -53,5 +53,17 @@ TEST_F(WindowTest, NoticeFollowsTheExactnessCheck) {
   EXPECT_EQ(err.str(),
             "vistrel: Your desktop scales this screen by 175 %: the picture is not "
             "pixel-exact.\n");
+
+  // Sized for neither the old setting of the screen nor the new one, as a compositor may do
+  // between the two: the picture is not judged until the window covers its screen again.
+  answer = "Your desktop scales this screen by 200 %: the picture is not pixel-exact.";
+  asked = QSize();
+  const QSize covering = window->size();
+  window->showNormal();
+  window->resize(covering.width() / 2, covering.height());
+  QCoreApplication::processEvents();
+  window->Picture();
+  EXPECT_EQ(asked, QSize());
+  EXPECT_EQ(window->Notice(), std::nullopt);
 }
 }  // namespace
