@@ -2,15 +2,14 @@
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
 #include <QRect>
 #include <QString>
 
 class QPainter;
 
-// The start-up hint's look: red text on an opaque black strip as wide as the screen. It is
-// painted over the picture and keeps the pixels it covers, so erasing it puts the picture back
-// exactly. When it shows is HintBlink's business.
+// The start-up hint's look: red text on an opaque black strip as wide as the screen, painted
+// over the picture; hiding it means painting that strip of the picture again. When it shows is
+// HintBlink's business.
 class HintLabel {
  public:
   HintLabel();
@@ -27,17 +26,12 @@ class HintLabel {
 
   // The strip's rectangle in device pixels of an image with the given ratio.
   QRect DeviceRect(qreal device_pixel_ratio) const;
-  // Saves what lies beneath and paints the strip; Erase puts the saved pixels back.
-  void PaintOver(QImage& image);
-  void Erase(QImage& image);
-  bool Painted() const { return !saved_.isNull(); }
-  void Forget() { saved_ = QImage(); }
+  // Paints the strip in the painter's logical coordinates.
+  void Paint(QPainter& painter) const;
 
  private:
   QString caption_;
   QFont font_;
   QColor text_colour_;
   QRect rect_;
-  QImage saved_;
-  QRect saved_rect_;
 };

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -18,7 +19,9 @@ constexpr int kNoticePointSize = 14;
 }  // namespace
 
 PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
-    : QWindow(screen), services_(services), store_(this) {
+    : QWindow(screen),
+      services_(services),
+      paint_([this](QImage& band, QPoint origin) { PaintBand(band, origin); }) {
   setFlags(Qt::Window | Qt::FramelessWindowHint);
   setTitle(services_.App.Title());
   setIcon(QIcon(QStringLiteral(":/vistrel.png")));
@@ -134,6 +137,13 @@ bool PatternWindow::event(QEvent* event) {
     Present();
     return true;
   }
+  if (event->type() == QEvent::PlatformSurface &&
+      static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+          QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+    // A presenter is bound to the native surface; a new surface gets a new one.
+    presenter_.reset();
+    picture_stale_ = true;
+  }
   return QWindow::event(event);
 }
 
@@ -146,14 +156,15 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
     if (blink_.Running()) blink_timer_.start();
     picture_stale_ = true;
   }
-  if (picture_stale_ || blink_.HintVisible() != hint_.Painted() || DeviceSize() != drawn_size_) {
+  if (!EnsurePresenter()) return;
+  if (picture_stale_ || blink_.HintVisible() != hint_shown_ || PictureSize() != drawn_size_) {
     Present();
   } else if (strip_only_) {
     // The window system has painted the uncovered part black again; only the hint is ours.
-    if (hint_.Painted()) store_.flush(hint_.Geometry());
+    if (hint_shown_) presenter_->Restore(HintRegion(), paint_);
   } else {
-    // Uncovered again: the retained picture goes back on screen as it is, nothing is redrawn.
-    store_.flush(QRect(QPoint(0, 0), size()));
+    // Uncovered again: the picture goes back on screen as it is, nothing new is drawn.
+    presenter_->Restore(QRect(QPoint(0, 0), drawn_size_), paint_);
   }
 }
 
@@ -162,20 +173,21 @@ void PatternWindow::resizeEvent(QResizeEvent* /*event*/) {
   SchedulePresent();
 }
 
-QSize PatternWindow::DeviceSize() const {
+bool PatternWindow::EnsurePresenter() {
+  if (!presenter_ && handle() != nullptr) presenter_ = MakePicturePresenter(*this);
+  return presenter_ != nullptr;
+}
+
+QSize PatternWindow::PictureSize() const {
+  if (presenter_) return presenter_->PictureSize();
   const qreal ratio = devicePixelRatio();
   return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
-QImage* PatternWindow::Canvas() {
-  auto* image = dynamic_cast<QImage*>(store_.paintDevice());
-  if (image && image->depth() == 32) return image;
-  if (own_canvas_.size() != DeviceSize()) {
-    own_canvas_ = QImage(DeviceSize(), QImage::Format_RGB32);
-    own_canvas_.setDevicePixelRatio(devicePixelRatio());
-    picture_stale_ = true;
-  }
-  return &own_canvas_;
+// The hint's strip in the picture's pixels.
+QRegion PatternWindow::HintRegion() const {
+  const qreal scale = width() > 0 ? qreal(PictureSize().width()) / width() : 1.0;
+  return hint_.DeviceRect(scale) & QRect(QPoint(0, 0), PictureSize());
 }
 
 void PatternWindow::SchedulePresent() {
@@ -184,63 +196,53 @@ void PatternWindow::SchedulePresent() {
   QCoreApplication::postEvent(this, new QEvent(kPresentEvent));
 }
 
-void PatternWindow::Present() {
-  if (ending_ || !isExposed() || width() <= 0 || height() <= 0) return;
-  if (store_.size() != size()) {
-    store_.resize(size());
-    picture_stale_ = true;
+// Any part of the picture, from the state alone: the generators' band, then the notice and the
+// hint over it in the window's logical coordinates.
+void PatternWindow::PaintBand(QImage& band, QPoint origin) {
+  const QSize picture = PictureSize();
+  surface_.SetScreenSize(picture);
+  surface_.Bind(&band, origin, picture);
+  ::ReDraw(state_, surface_);
+  surface_.Bind(nullptr);
+  if (!notice_ && !hint_shown_) return;
+  QPainter painter(&band);
+  painter.translate(-origin);
+  if (width() > 0 && height() > 0) {
+    painter.scale(qreal(picture.width()) / width(), qreal(picture.height()) / height());
   }
+  if (notice_) notice_->Paint(painter);
+  if (hint_shown_) hint_.Paint(painter);
+}
+
+void PatternWindow::Present() {
+  if (ending_ || !isExposed() || width() <= 0 || height() <= 0 || !EnsurePresenter()) return;
+  const QSize picture = PictureSize();
+  if (picture.isEmpty()) return;
   if (picture_stale_ && !presented_once_ && black_until_presented_ && StartsBlack()) {
     PresentHintStripOnly();
     return;
   }
   presented_once_ = true;
   // A new scale or resolution may arrive with no resize: any other size of pixels is a new picture.
-  if (DeviceSize() != drawn_size_) picture_stale_ = true;
-  const qreal ratio = devicePixelRatio();
+  if (picture != drawn_size_) picture_stale_ = true;
   QRegion dirty;
   if (picture_stale_) {
-    dirty = QRect(QPoint(0, 0), size());
-  } else if (blink_.HintVisible() != hint_.Painted()) {
-    dirty = hint_.Geometry();
+    dirty = QRect(QPoint(0, 0), picture);
+  } else if (blink_.HintVisible() != hint_shown_) {
+    dirty = HintRegion();
   } else {
     return;
   }
-
-  store_.beginPaint(dirty);
-  QImage* canvas = Canvas();
+  hint_shown_ = blink_.HintVisible();
+  presenter_->Present(dirty, paint_);
   if (picture_stale_) {
-    hint_.Forget();
-    // Rows and columns both measure the one image they are drawn into, so they agree after any
+    // Rows and columns both measure the one picture they are drawn into, so they agree after any
     // change of scale, resolution or monitor, as at a fresh start.
-    surface_.SetScreenSize(canvas->size());
-    drawn_size_ = canvas->size();
-    surface_.Bind(canvas);
-    ::ReDraw(state_, surface_);
-    surface_.Bind(nullptr);
-    if (notice_) {
-      notice_->Forget();
-      notice_->PaintOver(*canvas);
-    }
+    drawn_size_ = picture;
     picture_stale_ = false;
     strip_only_ = false;
     ++frames_rendered_;
   }
-  if (blink_.HintVisible() && !hint_.Painted()) {
-    hint_.PaintOver(*canvas);
-  } else if (!blink_.HintVisible() && hint_.Painted()) {
-    hint_.Erase(*canvas);
-  }
-  if (canvas == &own_canvas_) {
-    QPainter painter(store_.paintDevice());
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : dirty) {
-      painter.drawImage(QRectF(r), own_canvas_,
-                        QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
-    }
-  }
-  store_.endPaint();
-  store_.flush(dirty);
 }
 
 bool PatternWindow::StartsBlack() const {
@@ -254,28 +256,10 @@ bool PatternWindow::StartsBlack() const {
 void PatternWindow::PresentHintStripOnly() {
   presented_once_ = true;
   strip_only_ = true;
-  drawn_size_ = DeviceSize();  // the black picture the window system shows
+  drawn_size_ = PictureSize();  // the black picture the window system shows
   picture_stale_ = false;
-  hint_.Forget();
-  if (!blink_.HintVisible()) return;
-  const QRegion strip(hint_.Geometry());
-  store_.beginPaint(strip);
-  QImage* canvas = Canvas();
-  {
-    QPainter painter(canvas);
-    painter.fillRect(hint_.Geometry(), Qt::black);
-  }
-  hint_.PaintOver(*canvas);
-  if (canvas == &own_canvas_) {
-    const qreal ratio = devicePixelRatio();
-    QPainter painter(store_.paintDevice());
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect r = hint_.Geometry();
-    painter.drawImage(QRectF(r), own_canvas_,
-                      QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
-  }
-  store_.endPaint();
-  store_.flush(strip);
+  hint_shown_ = blink_.HintVisible();
+  if (hint_shown_) presenter_->Present(HintRegion(), paint_);
 }
 
 QImage PatternWindow::Picture() {
@@ -287,7 +271,9 @@ QImage PatternWindow::Picture() {
     picture_stale_ = true;
     Present();
   }
-  if (!own_canvas_.isNull()) return own_canvas_.copy();
-  auto* image = dynamic_cast<QImage*>(store_.paintDevice());
-  return image ? image->copy() : QImage();
+  QImage frame = presenter_ ? presenter_->Frame() : QImage();
+  if (!frame.isNull()) return frame;
+  QImage painted(PictureSize(), QImage::Format_RGB32);
+  if (!painted.isNull()) PaintBand(painted, QPoint(0, 0));
+  return painted;
 }

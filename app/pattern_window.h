@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QBackingStore>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 #include <optional>
 
 #include "app_info.h"
@@ -14,6 +14,7 @@
 #include "key_translation.h"
 #include "message_box.h"
 #include "pattern_state.h"
+#include "picture_presenter.h"
 #include "process_starter.h"
 #include "raster_surface.h"
 
@@ -28,8 +29,9 @@ struct PlatformServices {
 
 // The one full-screen window: toolkit events in, one present out. What a key does is
 // ApplyKey's business and when the hint shows is HintBlink's; the window turns their answers
-// into pixels. Its picture lives in the window's own backing store, so there is a single
-// full-frame image, and a burst of keys costs one frame: the redraw waits for the pending input.
+// into pixels. Every part of the picture is painted from the state, hint and notice included,
+// so the presenter may keep the frame or paint it again band by band; a burst of keys costs one
+// frame: the redraw waits for the pending input.
 class PatternWindow final : public QWindow {
   Q_OBJECT
 
@@ -56,7 +58,8 @@ class PatternWindow final : public QWindow {
   // costs one of the second.
   int RedrawRequests() const { return redraw_requests_; }
   int FramesRendered() const { return frames_rendered_; }
-  // The retained picture as it stands, hint included; brings pending drawing up to date.
+  // The picture as it stands, hint included: the presenter's frame where it keeps one, else
+  // painted from the state. Brings pending drawing up to date.
   QImage Picture();
   // Told by the platform that the window system paints the window black until it first
   // presents: a black start picture then needs only the hint's strip drawn and sent.
@@ -79,8 +82,10 @@ class PatternWindow final : public QWindow {
   void Present();
   bool StartsBlack() const;
   void PresentHintStripOnly();
-  QImage* Canvas();
-  QSize DeviceSize() const;
+  void PaintBand(QImage& band, QPoint origin);
+  bool EnsurePresenter();
+  QSize PictureSize() const;
+  QRegion HintRegion() const;
 
   PlatformServices services_;
   // The platform is fixed for the life of the process: asked once, not on every key.
@@ -92,14 +97,15 @@ class PatternWindow final : public QWindow {
   HintBlink blink_;
   QTimer blink_timer_;
 
-  QBackingStore store_;
-  QImage own_canvas_;  // only when the backing store is not 32 bits deep
+  std::unique_ptr<PicturePresenter> presenter_;
+  PaintPicture paint_;
   bool picture_stale_ = true;
-  QSize drawn_size_;  // device pixels of the picture on screen
+  bool hint_shown_ = false;  // in the picture as last presented
+  QSize drawn_size_;         // device pixels of the picture on screen
   bool black_until_presented_ = false;
   bool presented_once_ = false;
-  // The store holds the picture only in the hint's strip; the window system shows black
-  // elsewhere. The first present of anything beyond the strip draws the whole picture.
+  // Only the hint's strip has been presented; the window system shows black elsewhere. The first
+  // present of anything beyond the strip draws the whole picture.
   bool strip_only_ = false;
   bool present_posted_ = false;
   bool shown_once_ = false;

@@ -30,6 +30,9 @@ class PicturePresenter {
   // The window system uncovered the area: shows it again as last presented, painting it again
   // only when the presenter keeps no copy.
   virtual void Restore(const QRegion& exposed, const PaintPicture& paint) = 0;
+  // A copy of the frame as last presented, where the presenter keeps one in our memory; a null
+  // image otherwise.
+  virtual QImage Frame() = 0;
 
  protected:
   PicturePresenter() = default;

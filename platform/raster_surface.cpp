@@ -35,46 +35,55 @@ int CeilToInt(double v) {
   return v > i ? i + 1 : i;
 }
 
-// The image's pixels, looked up once per operation: QImage's accessors are not inline and
-// detach on every call, which costs more than filling the few pixels of a span.
+// The bound image's pixels, looked up once per operation: QImage's accessors are not inline and
+// detach on every call, which costs more than filling the few pixels of a span. Coordinates are
+// the picture's; all arithmetic is done in them and only the final whole pixels are moved by the
+// band's origin, so a band holds exactly the pixels of the whole picture.
 struct Pixels {
-  explicit Pixels(QImage& image)
+  Pixels(QImage& image, QPoint origin)
       : bits(image.bits()),
         bytes_per_line(image.bytesPerLine()),
+        left(origin.x()),
+        top(origin.y()),
         width(image.width()),
         height(image.height()) {}
-  std::uint32_t* Row(int row) const {
-    return reinterpret_cast<std::uint32_t*>(bits + row * bytes_per_line);
+  // The pixel at picture column x of picture row row, both inside the band.
+  std::uint32_t* At(int x, int row) const {
+    return reinterpret_cast<std::uint32_t*>(bits + (row - top) * bytes_per_line) + (x - left);
   }
+  int FirstRow() const { return top; }
+  int LastRow() const { return top + height - 1; }
   uchar* bits;
   qsizetype bytes_per_line;
+  int left;
+  int top;
   int width;
   int height;
 };
 
 void FillSpan(const Pixels& px, int row, int first, int last, std::uint32_t pixel) {
-  first = std::max(first, 0);
-  last = std::min(last, px.width - 1);
-  if (row < 0 || row >= px.height || first > last) return;
-  std::uint32_t* line = px.Row(row);
-  std::fill(line + first, line + last + 1, pixel);
+  first = std::max(first, px.left);
+  last = std::min(last, px.left + px.width - 1);
+  if (row < px.top || row >= px.top + px.height || first > last) return;
+  std::uint32_t* line = px.At(first, row);
+  std::fill(line, line + (last - first) + 1, pixel);
 }
 
 // Half-open pixel rectangle [left, right) x [top, bottom), clipped to the image.
 void FillPixels(const Pixels& px, int left, int top, int right, int bottom, std::uint32_t pixel) {
-  left = std::max(left, 0);
-  right = std::min(right, px.width);
-  top = std::max(top, 0);
-  bottom = std::min(bottom, px.height);
+  left = std::max(left, px.left);
+  right = std::min(right, px.left + px.width);
+  top = std::max(top, px.top);
+  bottom = std::min(bottom, px.top + px.height);
   if (left >= right || top >= bottom) return;
   const int width = right - left;
-  std::uint32_t* first_row = px.Row(top) + left;
+  std::uint32_t* first_row = px.At(left, top);
   std::fill(first_row, first_row + width, pixel);
   // Wide boxes copy the first row down: memcpy uses the widest stores the CPU has, which the
   // plain fill loop does not get at -O2, and bars and full-screen fills are bound by stores.
   constexpr int kCopyFrom = 16;
   for (int row = top + 1; row < bottom; ++row) {
-    std::uint32_t* line = px.Row(row) + left;
+    std::uint32_t* line = px.At(left, row);
     if (width >= kCopyFrom) {
       std::memcpy(line, first_row, static_cast<std::size_t>(width) * sizeof pixel);
     } else {
@@ -87,8 +96,14 @@ void FillPixels(const Pixels& px, int left, int top, int right, int bottom, std:
 RasterSurface::RasterSurface(QSize screen_pixels) : screen_(screen_pixels) {}
 
 void RasterSurface::Bind(QImage* image) {
-  Q_ASSERT(image == nullptr || image->depth() == 32);
-  image_ = image;
+  Bind(image, QPoint(0, 0), image ? image->size() : QSize());
+}
+
+void RasterSurface::Bind(QImage* band, QPoint origin, QSize picture) {
+  Q_ASSERT(band == nullptr || band->depth() == 32);
+  image_ = band;
+  origin_ = origin;
+  picture_ = picture;
 }
 
 void RasterSurface::SetScreenSize(QSize screen_pixels) { screen_ = screen_pixels; }
@@ -101,10 +116,10 @@ std::uint32_t RasterSurface::ToPixel(Colour colour) {
 }
 
 float RasterSurface::WindowWidth() const {
-  return image_ ? static_cast<float>(image_->width() * kTwipsPerPixel) : 0.0F;
+  return image_ ? static_cast<float>(picture_.width() * kTwipsPerPixel) : 0.0F;
 }
 float RasterSurface::WindowHeight() const {
-  return image_ ? static_cast<float>(image_->height() * kTwipsPerPixel) : 0.0F;
+  return image_ ? static_cast<float>(picture_.height() * kTwipsPerPixel) : 0.0F;
 }
 float RasterSurface::ScreenWidth() const {
   return static_cast<float>(screen_.width() * kTwipsPerPixel);
@@ -125,12 +140,12 @@ void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colou
   const int top = round(std::min(y1, y2));
   const int right = round(std::max(x1, x2));
   const int bottom = round(std::max(y1, y2));
-  // A box over the whole image (the full-screen colour) is one plain fill, the cheapest frame.
-  if (left <= 0 && top <= 0 && right >= image_->width() && bottom >= image_->height()) {
+  // A box over the whole picture (the full-screen colour) is one plain fill, the cheapest frame.
+  if (left <= 0 && top <= 0 && right >= picture_.width() && bottom >= picture_.height()) {
     image_->fill(ToPixel(colour));
     return;
   }
-  FillPixels(Pixels(*image_), left, top, right, bottom, ToPixel(colour));
+  FillPixels(Pixels(*image_, origin_), left, top, right, bottom, ToPixel(colour));
 }
 
 void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) {
@@ -138,12 +153,12 @@ void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colo
   const std::uint32_t pixel = ToPixel(colour);
   const auto whole = [](float t) { return static_cast<int>(std::floor(ToPixels(t))); };
   if (y1 == y2) {
-    const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(width), image_->height());
-    FillPixels(Pixels(*image_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
+    const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(width), picture_.height());
+    FillPixels(Pixels(*image_, origin_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
                bottom + 1, pixel);
   } else if (x1 == x2) {
-    const auto [left, right] = PenSpan(ToPixels(x1), Pen(width), image_->width());
-    FillPixels(Pixels(*image_), left, whole(std::min(y1, y2)), right + 1,
+    const auto [left, right] = PenSpan(ToPixels(x1), Pen(width), picture_.width());
+    FillPixels(Pixels(*image_, origin_), left, whole(std::min(y1, y2)), right + 1,
                whole(std::max(y1, y2)) + 1, pixel);
   } else {
     DrawSlantedLine(x1, y1, x2, y2, colour, Pen(width));
@@ -156,6 +171,7 @@ void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Colo
   QImage view(image_->bits(), image_->width(), image_->height(), image_->bytesPerLine(),
               image_->format());
   QPainter painter(&view);
+  painter.translate(-origin_);
   painter.setRenderHint(QPainter::Antialiasing, false);
   QPen qpen{QColor::fromRgb(ToPixel(colour))};
   qpen.setWidth(pen);
@@ -175,10 +191,11 @@ void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour, in
   const double outer = r + half;
   const double inner = r - half;
   const std::uint32_t pixel = ToPixel(colour);
-  const Pixels px(*image_);
+  const Pixels px(*image_, origin_);
 
-  const int first_row = std::max(0, static_cast<int>(std::floor(cy - outer)));
-  const int last_row = std::min(px.height - 1, static_cast<int>(std::ceil(cy + outer)));
+  // Only the band's rows are visited: circles cost in proportion to the band, not the picture.
+  const int first_row = std::max(px.FirstRow(), static_cast<int>(std::floor(cy - outer)));
+  const int last_row = std::min(px.LastRow(), static_cast<int>(std::ceil(cy + outer)));
   for (int row = first_row; row <= last_row; ++row) {
     const double dy = row + 0.5 - cy;
     const double dy2 = dy * dy;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QSize>
 #include <cstdint>
 
@@ -16,6 +17,10 @@ class RasterSurface final : public DrawingSurface {
 
   // image must stay alive while bound and be RGB32 or (premultiplied) ARGB32.
   void Bind(QImage* image);
+  // Draws only the part of a picture of the given size that falls into band, whose top-left
+  // pixel is the picture's pixel origin: every pixel comes out as in the whole picture, so a
+  // picture can be painted band by band in a small, cache-hot buffer.
+  void Bind(QImage* band, QPoint origin, QSize picture);
   void SetScreenSize(QSize screen_pixels);
 
   void ClearImage() override;
@@ -34,5 +39,7 @@ class RasterSurface final : public DrawingSurface {
   void DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour, int pen);
 
   QImage* image_ = nullptr;
+  QPoint origin_;
+  QSize picture_;
   QSize screen_;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "hint_label.h"
@@ -38,7 +39,10 @@ TEST(MissingHintFont, FallsBackToASerifFaceAndStaysCentred) {
   label.SetGeometry(strip);
   QImage image(screen, QImage::Format_RGB32);
   image.fill(Qt::white);
-  label.PaintOver(image);
+  {
+    QPainter painter(&image);
+    label.Paint(painter);
+  }
 
   const QRect text = RedBox(image);
   ASSERT_FALSE(text.isEmpty()) << "no text was drawn";

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QBackingStore>
+#include <QImage>
+
+#include "picture_presenter.h"
+
+// The toolkit's own way: the window's backing store holds the whole frame, and the window system
+// gets the changed part of it. Works on every platform, so it is the fallback of every other
+// presenter.
+class BackingStorePresenter final : public PicturePresenter {
+ public:
+  explicit BackingStorePresenter(QWindow& window);
+
+  QSize PictureSize() const override;
+  void Present(const QRegion& dirty, const PaintPicture& paint) override;
+  void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  QImage Frame() override;
+
+ private:
+  QRegion ToLogical(const QRegion& device) const;
+
+  QWindow& window_;
+  QBackingStore store_;
+  QImage own_canvas_;  // only when the backing store is not 32 bits deep
+};
