@@ -36,6 +36,8 @@ class X11ShmPresenter final : public PicturePresenter {
   QSize PictureSize() const override { return picture_size_(); }
   void Present(const QRegion& dirty, const PaintPicture& paint) override;
   void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  // No frame is kept: the caller paints one from the state when it needs it.
+  QImage Frame() override { return {}; }
 
   // Waits until the server has read every strip sent so far.
   void Finish();
