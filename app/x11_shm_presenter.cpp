@@ -82,7 +82,7 @@ std::unique_ptr<X11ShmPresenter> X11ShmPresenter::Create(xcb_connection_t* conne
                                                          PictureSizeSource picture_size,
                                                          ShmStripLayout layout) {
   if (connection == nullptr || xcb_connection_has_error(connection) != 0) return nullptr;
-  if (layout.rows < 1 || layout.strips < 1) return nullptr;
+  if (layout.rows < 0 || layout.strips < 1) return nullptr;
   const xcb_window_t id = window();
   if (id == 0 || !HasSharedMemory(connection)) return nullptr;
   const std::uint8_t depth = UsableDepth(connection, id);
@@ -91,8 +91,7 @@ std::unique_ptr<X11ShmPresenter> X11ShmPresenter::Create(xcb_connection_t* conne
       new X11ShmPresenter(connection, std::move(window), std::move(picture_size), layout, depth));
   // A server on another machine announces the extension but cannot attach our memory: find
   // out now, while the caller can still choose another presenter.
-  const QSize size = presenter->PictureSize();
-  if (!presenter->AllocateStrips(std::max(size.width(), 1))) return nullptr;
+  if (!presenter->AllocateStrips(presenter->PictureSize())) return nullptr;
   return presenter;
 }
 
@@ -115,11 +114,17 @@ X11ShmPresenter::~X11ShmPresenter() {
   xcb_flush(connection_);
 }
 
-bool X11ShmPresenter::AllocateStrips(int width) {
+int X11ShmPresenter::StripPixelsFor(QSize picture) const {
+  const int rows = layout_.rows > 0 ? layout_.rows
+                                    : (picture.height() + ShmStripLayout::kBandsPerFrame - 1) /
+                                          ShmStripLayout::kBandsPerFrame;
+  return std::max(picture.width(), 1) * std::max(rows, 1);
+}
+
+bool X11ShmPresenter::AllocateStrips(QSize picture) {
   ReleaseStrips();
-  const std::size_t pixels =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(layout_.rows);
-  const std::size_t bytes = pixels * 4;
+  const int pixels = StripPixelsFor(picture);
+  const std::size_t bytes = static_cast<std::size_t>(pixels) * 4;
   for (int i = 0; i < layout_.strips; ++i) {
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) break;
@@ -144,8 +149,7 @@ bool X11ShmPresenter::AllocateStrips(int width) {
     ReleaseStrips();
     return false;
   }
-  strip_width_ = width;
-  strip_pixels_ = static_cast<int>(pixels);
+  strip_pixels_ = pixels;
   next_ = 0;
   return true;
 }
@@ -157,7 +161,6 @@ void X11ShmPresenter::ReleaseStrips() {
     shmdt(strip.memory);
   }
   strips_.clear();
-  strip_width_ = 0;
   strip_pixels_ = 0;
 }
 
@@ -184,7 +187,8 @@ void X11ShmPresenter::Send(const QRegion& dirty, const PaintPicture& paint) {
   const QSize size = PictureSize();
   const QRegion area = dirty & QRect(QPoint(0, 0), size);
   if (area.isEmpty()) return;
-  if (size.width() > strip_width_ && !AllocateStrips(size.width())) return;
+  // A bigger screen needs bigger strips; a smaller one keeps them.
+  if (StripPixelsFor(size) > strip_pixels_ && !AllocateStrips(size)) return;
   const xcb_window_t window = window_();
   const QRect bounds = area.boundingRect();
   // As many rows as a strip holds at the area's width: one put per band for a full frame.

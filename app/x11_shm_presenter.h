@@ -11,8 +11,11 @@ struct xcb_connection_t;
 
 // How the picture travels to the X server: strips of shared memory, each `rows` rows of the
 // picture's width, used in turn. A strip is painted again only once the server has read it.
+// Every band costs a put and a paint call of the whole pattern set, so a frame is a fixed
+// number of bands at any size (bench/strip_bench measures the choice).
 struct ShmStripLayout {
-  int rows = 64;
+  static constexpr int kBandsPerFrame = 16;
+  int rows = 0;  // 0: the picture's height / kBandsPerFrame
   int strips = 2;
 };
 
@@ -48,7 +51,8 @@ class X11ShmPresenter final : public PicturePresenter {
   struct Strip;
   X11ShmPresenter(xcb_connection_t* connection, WindowId window, PictureSizeSource picture_size,
                   ShmStripLayout layout, std::uint8_t depth);
-  bool AllocateStrips(int width);
+  int StripPixelsFor(QSize picture) const;
+  bool AllocateStrips(QSize picture);
   void ReleaseStrips();
   void WaitUntilRead(Strip& strip);
   void Send(const QRegion& area, const PaintPicture& paint);
@@ -60,7 +64,6 @@ class X11ShmPresenter final : public PicturePresenter {
   std::uint8_t depth_;
   std::uint32_t gc_ = 0;
   std::vector<Strip> strips_;
-  int strip_width_ = 0;
   int strip_pixels_ = 0;
   std::size_t next_ = 0;
 };

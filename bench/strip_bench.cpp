@@ -3,7 +3,10 @@
 // while they are painted and read; big ones need fewer puts and round trips. Runs interleaved,
 // medians reported; our CPU time beside the wall clock.
 //
-// Usage: strip_bench [--repetitions N]
+// Each frame is the grid and the circles (patterns 1 to 4), drawn band by band as the window
+// draws them, or with --fill a plain fill of each band (the floor).
+//
+// Usage: strip_bench [--repetitions N] [--fill]
 // Prints one line per case: size<TAB>rows<TAB>strips<TAB>wall ms<TAB>cpu ms.
 #include <xcb/xcb.h>
 
@@ -18,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "pattern_state.h"
+#include "raster_surface.h"
 #include "x11_shm_presenter.h"
 #include "xvfb_server.h"
 
@@ -41,7 +46,7 @@ struct Case {
   std::vector<double> cpu;
 };
 
-int Run(int repetitions) {
+int Run(int repetitions, bool fill) {
   for (const QSize size : {QSize(1920, 1080), QSize(3840, 2160)}) {
     XvfbServer server(XvfbOptions::Screen(size.width(), size.height()));
     xcb_connection_t* c = xcb_connect(server.Display().c_str(), nullptr);
@@ -58,7 +63,7 @@ int Run(int repetitions) {
 
     std::vector<Case> cases;
     for (int strips : {1, 2, 3}) {
-      for (int rows : {8, 16, 32, 64, 128, 256, size.height()}) {
+      for (int rows : {0, 8, 16, 32, 64, 128, 256, size.height()}) {
         if (strips > 1 && rows == size.height()) continue;
         Case k{{rows, strips}, nullptr, {}, {}};
         k.presenter = X11ShmPresenter::Create(
@@ -69,8 +74,18 @@ int Run(int repetitions) {
     }
     // Each frame differs from the last, as a key's would.
     int frame = 0;
-    const PaintPicture paint = [&frame](QImage& band, QPoint origin) {
-      band.fill(qRgb(frame & 0xFF, origin.y() & 0xFF, 0x40));
+    PatternState state;
+    for (int k : {1, 2, 3, 4}) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+    RasterSurface surface(size);
+    const PaintPicture paint = [&](QImage& band, QPoint origin) {
+      if (fill) {
+        band.fill(qRgb(frame & 0xFF, origin.y() & 0xFF, 0x40));
+        return;
+      }
+      state.PenWidth = static_cast<std::int16_t>(1 + frame % 2);
+      surface.Bind(&band, origin, size);
+      ReDraw(state, surface);
+      surface.Bind(nullptr);
     };
     const QRegion whole(QRect(QPoint(0, 0), size));
     for (int rep = -2; rep < repetitions; ++rep) {
@@ -88,8 +103,11 @@ int Run(int repetitions) {
       }
     }
     for (Case& k : cases) {
-      std::printf("%dx%d\t%d\t%d\t%.2f\t%.2f\n", size.width(), size.height(), k.layout.rows,
-                  k.layout.strips, Median(k.wall), Median(k.cpu));
+      const int rows =
+          k.layout.rows > 0 ? k.layout.rows : k.presenter->StripPixels() / size.width();
+      std::printf("%dx%d\t%d%s\t%d\t%.2f\t%.2f\n", size.width(), size.height(), rows,
+                  k.layout.rows > 0 ? "" : " (default)", k.layout.strips, Median(k.wall),
+                  Median(k.cpu));
     }
     cases.clear();
     xcb_disconnect(c);
@@ -100,11 +118,14 @@ int Run(int repetitions) {
 
 int main(int argc, char** argv) {
   int repetitions = 15;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::string(argv[i]) == "--repetitions") repetitions = std::atoi(argv[i + 1]);
+  bool fill = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--repetitions" && i + 1 < argc) repetitions = std::atoi(argv[++i]);
+    if (arg == "--fill") fill = true;
   }
   try {
-    return Run(repetitions);
+    return Run(repetitions, fill);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "strip_bench: %s\n", e.what());
     return 1;

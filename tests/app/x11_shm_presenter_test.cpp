@@ -164,7 +164,11 @@ TEST_P(StripLayouts, WholePicturesReachTheWindowExactlyBandByBand) {
   auto presenter = window.Presenter(GetParam().layout);
   ASSERT_NE(presenter, nullptr);
   EXPECT_EQ(presenter->PictureSize(), kSize);
-  EXPECT_EQ(presenter->StripPixels(), kSize.width() * GetParam().layout.rows);
+  const int rows =
+      GetParam().layout.rows > 0
+          ? GetParam().layout.rows
+          : (kSize.height() + ShmStripLayout::kBandsPerFrame - 1) / ShmStripLayout::kBandsPerFrame;
+  EXPECT_EQ(presenter->StripPixels(), kSize.width() * rows);
   // Pictures in turn, so that a strip painted again before the server has read it shows.
   for (int seed : {0, 101, 57}) {
     PictureSource source{Picture(kSize, seed), {}};
@@ -226,17 +230,17 @@ TEST(X11ShmPresenter, RestorePaintsTheUncoveredAreaAgain) {
   EXPECT_FALSE(source.bands.empty());
 }
 
-// A wider window after a screen change needs wider strips; a narrower one keeps them.
+// A bigger screen after a change of mode needs bigger strips; a smaller one keeps them.
 TEST(X11ShmPresenter, FollowsTheWindowWhenItGrowsAndShrinks) {
   XWindow window(XvfbOptions::Screen(1024, 768), QSize(300, 200));
-  auto presenter = window.Presenter({10, 2});
+  auto presenter = window.Presenter();
   ASSERT_NE(presenter, nullptr);
   for (const QSize size : {QSize(1024, 768), QSize(200, 500)}) {
     window.Resize(size);
     PictureSource source{Picture(size, size.width()), {}};
     presenter->Present(QRect(QPoint(0, 0), size), source.Paint());
     EXPECT_TRUE(SamePixels(window.Contents(), source.picture)) << size.width();
-    EXPECT_GE(presenter->StripPixels(), 1024 * 10);
+    EXPECT_GE(presenter->StripPixels(), 1024 * 768 / ShmStripLayout::kBandsPerFrame);
   }
 }
 
