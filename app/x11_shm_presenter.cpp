@@ -83,6 +83,9 @@ std::unique_ptr<X11ShmPresenter> X11ShmPresenter::Create(xcb_connection_t* conne
                                                          ShmStripLayout layout) {
   if (connection == nullptr || xcb_connection_has_error(connection) != 0) return nullptr;
   if (layout.rows < 0 || layout.strips < 1) return nullptr;
+  // The toolkit's own switch, set where the server cannot see our segments (separate IPC
+  // namespaces can even hand it another segment of the same number).
+  if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) return nullptr;
   const xcb_window_t id = window();
   if (id == 0 || !HasSharedMemory(connection)) return nullptr;
   const std::uint8_t depth = UsableDepth(connection, id);

@@ -29,8 +29,8 @@ class X11ShmPresenter final : public PicturePresenter {
   using PictureSizeSource = std::function<QSize()>;
 
   // Nothing when the server has no usable shared memory (no MIT-SHM, or a server on another
-  // machine), or the window's visual is not 24- or 32-bit true colour with 32-bit pixels in
-  // this machine's byte order.
+  // machine), when QT_XCB_NO_MITSHM is set, or when the window's visual is not 24- or 32-bit
+  // true colour with 32-bit pixels in this machine's byte order.
   static std::unique_ptr<X11ShmPresenter> Create(xcb_connection_t* connection, WindowId window,
                                                  PictureSizeSource picture_size,
                                                  ShmStripLayout layout = {});

@@ -275,4 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"NoSharedMemory", 24, {"-extension", "MIT-SHM"}, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The toolkit's switch for setups where the server cannot see our memory is honoured too.
+TEST(X11ShmPresenter, NoneWhenTheToolkitIsToldNotToUseSharedMemory) {
+  XWindow window(XvfbOptions::Screen(320, 200), QSize(320, 200));
+  ASSERT_NE(window.Presenter(), nullptr);
+  qputenv("QT_XCB_NO_MITSHM", "1");
+  EXPECT_EQ(window.Presenter(), nullptr);
+  qunsetenv("QT_XCB_NO_MITSHM");
+}
+
 }  // namespace
