@@ -1,4 +1,4 @@
-#include <QApplication>
+#include <QGuiApplication>
 #include <iostream>
 #include <variant>
 
@@ -15,11 +15,11 @@ int main(int argc, char* argv[]) {
   KeepSessionBusFromAutolaunching();
   DisplayConnectionGuard guard;
   // Takes Qt's own options out of argc and argv; what is left is ours or refused.
-  QApplication application(argc, argv);
+  QGuiApplication application(argc, argv);
   guard.Release();
   const std::variant<AppOptions, int> options = ReadAppOptions(argc, argv, std::cerr);
   if (const int* status = std::get_if<int>(&options)) return *status;
-  QApplication::setApplicationVersion(QString::fromLatin1(kVistrelVersion));
+  QGuiApplication::setApplicationVersion(QString::fromLatin1(kVistrelVersion));
   // Lets a Wayland compositor match the window to vistrel.desktop and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("vistrel"));
   return RunVistrel(std::get<AppOptions>(options), std::cout, std::cerr);

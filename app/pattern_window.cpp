@@ -12,6 +12,7 @@
 
 #include "help_launcher.h"
 #include "key_translation.h"
+#include "window_icon.h"
 
 namespace {
 const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -25,7 +26,7 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
       paint_([this](QImage& band, QPoint origin) { PaintBand(band, origin); }) {
   setFlags(Qt::Window | Qt::FramelessWindowHint);
   setTitle(services_.App.Title());
-  setIcon(QIcon(QStringLiteral(":/vistrel.png")));
+  setIcon(WindowIcon());
   hint_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
   blink_timer_.setInterval(HintBlink::kIntervalMs);
   connect(&blink_timer_, &QTimer::timeout, this, &PatternWindow::OnBlinkTick);

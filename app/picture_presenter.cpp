@@ -1,11 +1,13 @@
 #include "picture_presenter.h"
 
 #include "backing_store_presenter.h"
+#include "x11_shm_presenter.h"
 #if VISTREL_WAYLAND_SUBSURFACE
 #include "wayland_subsurface_presenter.h"
 #endif
 
 std::unique_ptr<PicturePresenter> MakePicturePresenter(QWindow& window) {
+  if (auto x11 = MakeX11ShmPresenter(window)) return x11;
 #if VISTREL_WAYLAND_SUBSURFACE
   if (auto exact = MakeFractionalScalePresenter(window)) return exact;
 #endif

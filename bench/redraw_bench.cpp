@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -94,6 +95,58 @@ void Redraw(benchmark::State& bench, QSize size, const Case& c) {
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * image.sizeInBytes());
 }
 
+// The X11 window's way: the frame drawn as bands of a sixteenth of its height, one after the
+// other into the same band-sized strip, which stays in the cache. Its floor fills the same bands.
+constexpr int kBands = 16;
+
+QImage& StripOf(QSize size) {
+  static std::map<int, std::unique_ptr<QImage>> strips;
+  auto& strip = strips[size.width()];
+  if (!strip) {
+    strip = std::make_unique<QImage>(size.width(), (size.height() + kBands - 1) / kBands,
+                                     QImage::Format_RGB32);
+    strip->fill(0U);
+  }
+  return *strip;
+}
+
+// Calls draw(band, origin) for every band of the frame; the last band may be shorter.
+template <typename Draw>
+void ForEachBand(QSize size, Draw draw) {
+  QImage& strip = StripOf(size);
+  for (int y = 0; y < size.height(); y += strip.height()) {
+    const int rows = std::min(strip.height(), size.height() - y);
+    QImage band(strip.bits(), size.width(), rows, strip.bytesPerLine(), strip.format());
+    draw(band, QPoint(0, y));
+    benchmark::DoNotOptimize(band.constBits());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BandFloor(benchmark::State& bench, QSize size) {
+  unsigned pixel = 0xFF000000U;
+  for (auto _ : bench) {
+    ForEachBand(size, [&](QImage& band, QPoint) { band.fill(pixel); });
+    pixel ^= 0x00010101U;
+  }
+}
+
+void BandRedraw(benchmark::State& bench, QSize size, const Case& c) {
+  RasterSurface surface(size);
+  PatternState state;
+  state.PenWidth = c.pen;
+  state.GridCount = c.grid;
+  state.ColourIndex = 9;
+  for (int k : c.patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  for (auto _ : bench) {
+    ForEachBand(size, [&](QImage& band, QPoint origin) {
+      surface.Bind(&band, origin, size);
+      ReDraw(state, surface);
+    });
+  }
+  surface.Bind(nullptr);
+}
+
 // Keeps the median of every case as it is reported, for the ratio table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -129,6 +182,10 @@ std::string FloorName(QSize size) { return "floor/" + SizeName(size); }
 std::string CaseName(QSize size, const Case& c) {
   return "ReDraw/" + SizeName(size) + "/" + c.name;
 }
+std::string BandFloorName(QSize size) { return "floor-bands/" + SizeName(size); }
+std::string BandCaseName(QSize size, const Case& c) {
+  return "ReDraw-bands/" + SizeName(size) + "/" + c.name;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +210,14 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
+    benchmark::RegisterBenchmark(BandFloorName(size).c_str(), BandFloor, size)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (const Case& c : Cases()) {
+      benchmark::RegisterBenchmark(BandCaseName(size, c).c_str(), BandRedraw, size, c)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
   }
 
   TableReporter reporter;
@@ -169,15 +234,22 @@ int main(int argc, char** argv) {
       const TableReporter::Times floor = reporter.Median(FloorName(size));
       if (floor.wall <= 0) continue;  // filtered out
       const auto line = [&](const std::string& name, TableReporter::Times t,
-                            const std::string& target) {
+                            TableReporter::Times base, const std::string& target) {
         std::fprintf(out, "%s\t%s\t%.3f\t%.2f\t%.3f\t%.2f\t%s\n", SizeName(size).c_str(),
-                     name.c_str(), t.wall, t.wall / floor.wall, t.cpu, t.cpu / floor.cpu,
+                     name.c_str(), t.wall, t.wall / base.wall, t.cpu, t.cpu / base.cpu,
                      target.c_str());
       };
-      line("floor (QImage::fill)", floor, "-");
+      line("floor (QImage::fill)", floor, floor, "-");
       for (const Case& c : Cases()) {
         const TableReporter::Times t = reporter.Median(CaseName(size, c));
-        if (t.wall > 0) line(c.name, t, Target(c, size));
+        if (t.wall > 0) line(c.name, t, floor, Target(c, size));
+      }
+      const TableReporter::Times band_floor = reporter.Median(BandFloorName(size));
+      if (band_floor.wall <= 0) continue;
+      line("floor in 16 bands", band_floor, band_floor, "-");
+      for (const Case& c : Cases()) {
+        const TableReporter::Times t = reporter.Median(BandCaseName(size, c));
+        if (t.wall > 0) line(c.name + " in 16 bands", t, band_floor, Target(c, size));
       }
     }
     std::fclose(out);

@@ -292,6 +292,23 @@ long long ContextSwitches(pid_t pid) {
   return total;
 }
 
+// Time on a CPU of all the process's threads so far (schedstat, nanoseconds): unlike the wall
+// clock, hardly moved by other work on the machine.
+double CpuMsOnTheClock(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  long long ns = 0;
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+      long long run = 0;
+      if (in >> run) ns += run;
+    }
+    closedir(dir);
+  }
+  return static_cast<double>(ns) / 1e6;
+}
+
 struct Idle {
   double cpu_ms;
   long long switches;
@@ -320,12 +337,15 @@ void Samples(const char* what, const std::vector<double>& v) {
 
 template <typename Row>
 void StartRows(const Row& row, const std::vector<double>& starts, const std::vector<double>& hints,
-               bool full_hd) {
+               const std::vector<double>& hint_cpu, bool full_hd) {
   row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
       Fmt(Median(starts), 1), "-");
   row("exec to the full first picture (with the hint), median of " + std::to_string(hints.size()) +
           " (ms)",
       Fmt(Median(hints), 1), full_hd ? "110" : "190");
+  row("program CPU time to the full first picture, median of " + std::to_string(hint_cpu.size()) +
+          " (ms)",
+      Fmt(Median(hint_cpu), 1), "-");
 }
 
 int Run(const Options& o) {
@@ -346,6 +366,7 @@ int Run(const Options& o) {
 
   std::vector<double> starts;
   std::vector<double> hints;
+  std::vector<double> hint_cpu;
   for (int run = 0; run < o.starts; ++run) {
     if (!screen.WaitFor(px, py, kWhite, std::chrono::seconds(5))) {
       throw std::runtime_error("the root window did not come back white");
@@ -361,6 +382,7 @@ int Run(const Options& o) {
     starts.push_back(MsBetween(t0, *first));
     if (const auto hint = screen.WaitRed(o.height / 2, o.width, std::chrono::seconds(10))) {
       hints.push_back(MsBetween(t0, *hint));
+      hint_cpu.push_back(CpuMsOnTheClock(pid));
     }
     const bool last = run + 1 == o.starts;
     if (!last || o.presses == 0) {
@@ -443,10 +465,11 @@ int Run(const Options& o) {
 
     Samples("exec to first frame ms", starts);
     Samples("exec to the hint ms", hints);
+    Samples("program CPU to the hint ms", hint_cpu);
     Samples("key 6 (next colour) ms", colour_step);
     Samples("key 5 / shift+5 (bars on/off) ms", bars_toggle);
     Samples("key + with the grid on ms", pen_step);
-    StartRows(row, starts, hints, full_hd);
+    StartRows(row, starts, hints, hint_cpu, full_hd);
     const std::string key_target = full_hd ? "3.5" : "8";
     row("key 6 to pixels, median of " + std::to_string(colour_step.size()) + " (ms)",
         Fmt(Median(colour_step), 2), key_target);
@@ -466,7 +489,8 @@ int Run(const Options& o) {
   if (o.presses == 0) {
     Samples("exec to first frame ms", starts);
     Samples("exec to the hint ms", hints);
-    StartRows(row, starts, hints, full_hd);
+    Samples("program CPU to the hint ms", hint_cpu);
+    StartRows(row, starts, hints, hint_cpu, full_hd);
   }
   return 0;
 }

@@ -44,7 +44,7 @@ for entry in "${entries[@]}"; do
   entry=${entry# }
   names+=("${entry%% *}")
 done
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 xdg-utils fonts-liberation; do
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libxcb-shm0 xdg-utils fonts-liberation; do
   printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed: $depends"
 done
 

@@ -2,7 +2,7 @@
 // and any Qt warning fails the test that caused it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
 
 namespace {
@@ -15,7 +15,7 @@ void FailOnWarning(QtMsgType type, const QMessageLogContext& /*context*/, const 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   qInstallMessageHandler(FailOnWarning);
   return RUN_ALL_TESTS();
 }

@@ -28,14 +28,15 @@ XvfbServer::XvfbServer(XvfbOptions options)
     : options_(std::move(options)), process_(std::make_unique<Process>()) {
   if (!process_->log.open()) throw std::runtime_error("cannot make a log file for Xvfb");
   // The display number comes on standard output once the server accepts connections.
-  QStringList args = {QStringLiteral("-displayfd"),
-                      QStringLiteral("1"),
-                      QStringLiteral("-noreset"),
-                      QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp"),
-                      QStringLiteral("-screen"),
-                      QStringLiteral("0"),
-                      QStringLiteral("%1x%2x24").arg(options_.width).arg(options_.height)};
+  QStringList args = {
+      QStringLiteral("-displayfd"),
+      QStringLiteral("1"),
+      QStringLiteral("-noreset"),
+      QStringLiteral("-nolisten"),
+      QStringLiteral("tcp"),
+      QStringLiteral("-screen"),
+      QStringLiteral("0"),
+      QStringLiteral("%1x%2x%3").arg(options_.width).arg(options_.height).arg(options_.depth)};
   if (options_.white_root) args << QStringLiteral("-wr");
   for (const std::string& arg : options_.extra_args) args << QString::fromStdString(arg);
   QProcess& server = process_->server;

@@ -23,6 +23,7 @@ struct XvfbOptions {
 
   int width = 1920;
   int height = 1080;
+  int depth = 24;
   // A white root, so that a black window covering the screen is visibly there.
   bool white_root = true;
   std::vector<std::string> extra_args;  // e.g. {"+extension", "RANDR"}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "picture_presenter.h"
+
+struct xcb_connection_t;
+
+// How the picture travels to the X server: strips of shared memory, each `rows` rows of the
+// picture's width, used in turn. A strip is painted again only once the server has read it.
+// Every band costs a put and a paint call of the whole pattern set, so a frame is a fixed
+// number of bands at any size (bench/strip_bench measures the choice).
+struct ShmStripLayout {
+  static constexpr int kBandsPerFrame = 16;
+  int rows = 0;  // 0: the picture's height / kBandsPerFrame
+  int strips = 2;
+};
+
+// Presents through a few small shared-memory strips reused band by band, so that no full-frame
+// buffer exists in this process and every band is painted while it is in the cache. Keeps no
+// copy of the picture: an uncovered area is painted again from the window's state.
+class X11ShmPresenter final : public PicturePresenter {
+ public:
+  // The window may be replaced (a new native window): asked before every present.
+  using WindowId = std::function<std::uint32_t()>;
+  using PictureSizeSource = std::function<QSize()>;
+
+  // Nothing when the server has no usable shared memory (no MIT-SHM, or a server on another
+  // machine), when QT_XCB_NO_MITSHM is set, or when the window's visual is not 24- or 32-bit
+  // true colour with 32-bit pixels in this machine's byte order.
+  static std::unique_ptr<X11ShmPresenter> Create(xcb_connection_t* connection, WindowId window,
+                                                 PictureSizeSource picture_size,
+                                                 ShmStripLayout layout = {});
+  ~X11ShmPresenter() override;
+
+  QSize PictureSize() const override { return picture_size_(); }
+  void Present(const QRegion& dirty, const PaintPicture& paint) override;
+  void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  // No frame is kept: the caller paints one from the state when it needs it.
+  QImage Frame() override { return {}; }
+
+  // Waits until the server has read every strip sent so far.
+  void Finish();
+  // Pixels one strip holds: no painted band is larger.
+  int StripPixels() const { return strip_pixels_; }
+
+ private:
+  struct Strip;
+  X11ShmPresenter(xcb_connection_t* connection, WindowId window, PictureSizeSource picture_size,
+                  ShmStripLayout layout, std::uint8_t depth);
+  int StripPixelsFor(QSize picture) const;
+  bool AllocateStrips(QSize picture);
+  void ReleaseStrips();
+  void WaitUntilRead(Strip& strip);
+  void Send(const QRegion& area, const PaintPicture& paint);
+
+  xcb_connection_t* connection_;
+  WindowId window_;
+  PictureSizeSource picture_size_;
+  ShmStripLayout layout_;
+  std::uint8_t depth_;
+  std::uint32_t gc_ = 0;
+  std::vector<Strip> strips_;
+  int strip_pixels_ = 0;
+  std::size_t next_ = 0;
+};
+
+// The presenter for a toolkit window on X11, or nothing on another platform or where the
+// server or the window's visual does not allow it.
+std::unique_ptr<PicturePresenter> MakeX11ShmPresenter(QWindow& window);
