@@ -143,8 +143,12 @@ bool PollUntil(const std::function<bool()>& done, milliseconds timeout, millisec
 
 QProcessEnvironment WithSanitizerOptions(QProcessEnvironment env) {
   const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+  // The run's options first: a test's own, already in env, come after them and so win.
   for (const QString& name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")}) {
-    if (own.contains(name)) env.insert(name, own.value(name));
+    if (!own.contains(name)) continue;
+    const QString run = own.value(name);
+    const QString test_own = env.value(name);
+    env.insert(name, test_own.isEmpty() || test_own == run ? run : run + ':' + test_own);
   }
   const QString lsan = own.value(QStringLiteral("LSAN_OPTIONS"));
   env.insert(QStringLiteral("LSAN_OPTIONS"),

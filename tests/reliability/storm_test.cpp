@@ -80,6 +80,10 @@ TEST(KeyStorm, TwoThousandRandomKeysLeaveItAliveAnsweringAndItsMemoryFlat) {
   ProcessOptions options;
   options.env.insert("PATH", QString::fromStdString(bin.string()) + ":" +
                                  options.env.value("PATH", "/usr/bin:/bin"));
+  // Under AddressSanitizer freed blocks wait in its quarantine (256 MB) before reuse: growth
+  // that is no leak. Without it the resident memory means what it does in a plain build; leaks
+  // are still reported at exit.
+  options.env.insert("ASAN_OPTIONS", "quarantine_size_mb=0");
   ASSERT_FALSE(v.Start(VISTREL_BINARY, options).isNull());
   const QSize screen(v.x.Width(), v.x.Height());
 
