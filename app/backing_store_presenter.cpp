@@ -5,10 +5,7 @@
 
 BackingStorePresenter::BackingStorePresenter(QWindow& window) : window_(window), store_(&window) {}
 
-QSize BackingStorePresenter::PictureSize() const {
-  const qreal ratio = window_.devicePixelRatio();
-  return QSize(qRound(window_.width() * ratio), qRound(window_.height() * ratio));
-}
+QSize BackingStorePresenter::PictureSize() const { return DevicePixels(window_); }
 
 // The store speaks logical pixels; a device rectangle grows to the logical pixels covering it.
 QRegion BackingStorePresenter::ToLogical(const QRegion& device) const {

@@ -207,9 +207,7 @@ bool PatternWindow::EnsurePresenter() {
 }
 
 QSize PatternWindow::PictureSize() const {
-  if (presenter_) return presenter_->PictureSize();
-  const qreal ratio = devicePixelRatio();
-  return QSize(qRound(width() * ratio), qRound(height() * ratio));
+  return presenter_ ? presenter_->PictureSize() : DevicePixels(*this);
 }
 
 // The hint's strip in the picture's pixels.

@@ -38,5 +38,9 @@ class PicturePresenter {
   PicturePresenter() = default;
 };
 
+// The window's size in its device pixels: the picture's size wherever the toolkit's own scale is
+// the screen's.
+QSize DevicePixels(const QWindow& window);
+
 // The best presenter the platform offers for the window, whose native surface exists.
 std::unique_ptr<PicturePresenter> MakePicturePresenter(QWindow& window);

@@ -229,10 +229,7 @@ std::unique_ptr<PicturePresenter> MakeX11ShmPresenter(QWindow& window) {
   QWindow* w = &window;
   return X11ShmPresenter::Create(
       connection, [w] { return static_cast<std::uint32_t>(w->winId()); },
-      [w] {
-        const qreal ratio = w->devicePixelRatio();
-        return QSize(qRound(w->width() * ratio), qRound(w->height() * ratio));
-      });
+      [w] { return DevicePixels(*w); });
 }
 
 #else

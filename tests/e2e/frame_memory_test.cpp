@@ -45,12 +45,8 @@ TEST(FrameMemory, NoFrameSizedBufferAfterFullScreenChangesAt4k) {
   ASSERT_FALSE(v.Start().isNull());
   v.x.Key("5");
   v.x.Key("6");
-  const QRgb blue = qRgb(0, 0, 128);
-  const auto coloured = v.x.CaptureUntil(
-      [&](const QImage& s) {
-        return CountPixels(s, s.rect(), [&](QRgb p) { return p != blue; }) == 0;
-      },
-      kStepTimeout);
+  const auto coloured =
+      v.x.CaptureUntil([](const QImage& s) { return AllOneColour(s, kColourOne); }, kStepTimeout);
   ASSERT_TRUE(coloured.met) << SaveScreenshot(coloured.image, "4k-colour-one-not-whole");
 
   const long long frame_kb = 3840LL * 2160 * 4 / 1024;

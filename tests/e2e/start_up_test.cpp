@@ -86,12 +86,8 @@ TEST(StartPicture, UncoveredBeforeAnyKeyAndThenAKey) {
       << "red outside the hint's strip: " << SaveScreenshot(uncovered.image, "uncovered-red");
 
   v.x.Key("6");
-  const QRgb blue = qRgb(0, 0, 128);
-  const auto coloured = v.x.CaptureUntil(
-      [&](const QImage& s) {
-        return CountPixels(s, s.rect(), [&](QRgb p) { return p != blue; }) == 0;
-      },
-      kStepTimeout);
+  const auto coloured =
+      v.x.CaptureUntil([](const QImage& s) { return AllOneColour(s, kColourOne); }, kStepTimeout);
   EXPECT_TRUE(coloured.met) << SaveScreenshot(coloured.image, "colour-one-not-whole");
   EXPECT_TRUE(v.app->Running());
 }

@@ -39,6 +39,14 @@ inline bool HintShown(const QImage& screen) {
   return CountPixels(screen, HintBand(screen.width(), screen.height()), IsHintRed) >= 100;
 }
 
+// The whole screen in the one colour: a full-screen fill has reached every pixel.
+inline bool AllOneColour(const QImage& screen, QRgb colour) {
+  return CountPixels(screen, screen.rect(), [colour](QRgb p) { return p != colour; }) == 0;
+}
+
+// The palette's colour 1, the first full-screen colour key 6 shows.
+inline constexpr QRgb kColourOne = 0xFF000080;
+
 // No white root left anywhere: the window covers the whole screen.
 inline bool WindowCoversScreen(const QImage& screen) {
   return CountPixels(screen, screen.rect(), [](QRgb p) { return p == kWhite; }) == 0;
