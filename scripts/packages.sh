@@ -8,4 +8,4 @@ RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-lib
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
-  clang libclang-rt-14-dev weston sway wtype grim)
+  clang libclang-rt-dev weston sway wtype grim)
