@@ -46,7 +46,7 @@ for entry in "${entries[@]}"; do
 done
 # Debian 13 renamed the libraries whose interface has a time_t in it (t64): either name will do.
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libxcb-shm0 xdg-utils fonts-liberation; do
-  printf '%s\n' "${names[@]}" | grep -Eqx "${needed}(t64)?" || fail "Depends lacks $needed: $depends"
+  printf '%s\n' "${names[@]}" | grep -Fqx -e "$needed" -e "${needed}t64" || fail "Depends lacks $needed: $depends"
 done
 
 # Contents: the program beside its Help folder, the link, vistrel-render, the desktop files, the
