@@ -155,11 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Sway, Scales,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The notice in red in the top strip over a grid: what a screen shows where the picture cannot
-// be exact.
+// be exact. The compositor resamples such a picture, so its lines are light rather than white.
 bool GridUnderNotice(const QImage& s) {
   return !s.isNull() && e2e::CountPixels(s, QRect(0, 0, s.width(), 40), e2e::IsHintRed) >= 200 &&
-         e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100),
-                          [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; }) > 10000;
+         e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100), [](QRgb p) {
+           return qRed(p) >= 0xA0 && qGreen(p) >= 0xA0 && qBlue(p) >= 0xA0;
+         }) > 10000;
 }
 
 std::string NoticeLine(const char* percent) {
