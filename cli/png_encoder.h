@@ -19,8 +19,9 @@ struct PixelRows {
 };
 
 // How the compressor works: 1 to 9 are zlib's levels, from the quickest to the smallest; runs
-// only (of bytes like the one before, or the row above after filtering) is quicker than any, and
-// smaller for pictures of lines and areas. Without zlib, stb's compressor ranks the same way.
+// only (zlib's run-length strategy, which the filtering leaves most to do) is quicker than any,
+// and smaller for pictures of lines and areas. stb's compressor, used without zlib, takes 5 to 9
+// as how hard it searches, and its default for runs only.
 inline constexpr int kPngRunsOnly = 0;
 inline constexpr int kPngDefaultEffort = kPngRunsOnly;
 
