@@ -32,6 +32,17 @@ std::optional<std::string> NotReplaceable(const struct stat& info) {
   return std::nullopt;
 }
 
+// All of content to an open descriptor; errno tells why not.
+bool WriteAll(int descriptor, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = write(descriptor, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -89,12 +100,7 @@ std::optional<FileError> StagedFiles::Stage(const std::string& path) {
 std::optional<FileError> StagedFiles::Write(std::size_t index, std::string_view content) {
   Entry& entry = entries_.at(index);
   const auto failure = [&entry] { return FileError{entry.path, Reason(errno)}; };
-  while (!content.empty()) {
-    const ssize_t written = write(entry.descriptor, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return failure();
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!WriteAll(entry.descriptor, content)) return failure();
   // Some file systems report a full disk only here.
   if (fsync(entry.descriptor) != 0) return failure();
   if (close(std::exchange(entry.descriptor, -1)) != 0) return failure();
@@ -179,12 +185,7 @@ std::optional<std::string> InPlaceFile::Open(const std::string& path) {
 }
 
 std::optional<std::string> InPlaceFile::Write(std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(descriptor_, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return Reason(errno);
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!WriteAll(descriptor_, content)) return Reason(errno);
   return std::nullopt;
 }
 
