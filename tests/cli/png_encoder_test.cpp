@@ -19,9 +19,9 @@ struct Picture {
 };
 
 enum class Content {
-  kNoise,         // no two rows alike: every filter gets its turn
-  kRepeatedRows,  // runs of equal rows with changes between them
-  kOneColour,
+  kNoise,         // no two rows alike, the fourth byte too
+  kRepeatedRows,  // runs of equal rows with small changes between them
+  kOneColour,     // but for the fourth byte, which the encoder must not look at
 };
 
 Picture Make(int width, int height, std::ptrdiff_t padding, ChannelOrder order, Content content) {
@@ -39,10 +39,12 @@ Picture Make(int width, int height, std::ptrdiff_t padding, ChannelOrder order, 
           row[i] = noise;
           break;
         case Content::kRepeatedRows:
-          // New rows now and then, equal to the last new one in between; the fourth byte
-          // differs in every row, as the encoder must not look at it.
-          row[i] = (y % 5 == 0 || y % 7 == 3) ? noise : previous[static_cast<std::size_t>(i)];
-          if (i % 4 == 3) row[i] = static_cast<std::uint8_t>(y);
+          // Runs of equal rows; where a run starts, a few bytes change from the row above, so
+          // that the row is best told by its difference from that one; now and then only the
+          // last pixel changes.
+          row[i] = previous[static_cast<std::size_t>(i)];
+          if (y % 5 == 0 && i % 7 == 0) row[i] = noise;
+          if (y % 7 == 3 && i == width * 4 - 2) ++row[i];
           break;
         case Content::kOneColour:
           row[i] = i % 4 == 0 ? 0x12 : i % 4 == 1 ? 0x9a : i % 4 == 2 ? 0xfe : noise;
