@@ -105,8 +105,8 @@ bool Encode(const std::string& encoder, const PixelRows& pixels, int effort, std
     }
     stbi_write_png_compression_level = effort;
     int size = 0;
-    unsigned char* encoded = stbi_write_png_to_mem(rgb.data(), static_cast<int>(row),
-                                                   pixels.width, pixels.height, 3, &size);
+    unsigned char* encoded = stbi_write_png_to_mem(rgb.data(), static_cast<int>(row), pixels.width,
+                                                   pixels.height, 3, &size);
     if (encoded == nullptr) return false;
     png.assign(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size));
     STBIW_FREE(encoded);

@@ -51,8 +51,8 @@ void AppendChunk(std::string& png, const char (&type)[5], const std::uint8_t* da
   const std::size_t start = png.size();
   png.append(type, 4);
   if (size > 0) png.append(reinterpret_cast<const char*>(data), size);
-  AppendBigEndian(png, Crc32::Of(reinterpret_cast<const std::uint8_t*>(png.data() + start),
-                                 size + 4));
+  AppendBigEndian(png,
+                  Crc32::Of(reinterpret_cast<const std::uint8_t*>(png.data() + start), size + 4));
 }
 
 void AppendIdat(std::string& png, const std::uint8_t* data, std::size_t size) {
@@ -131,7 +131,9 @@ class RowFilter {
       std::copy(row, row + bytes_, out);
     } else if (up <= sub) {
       filtered_[0] = kUp;
-      for (std::size_t i = 0; i < bytes_; ++i) out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      for (std::size_t i = 0; i < bytes_; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      }
     } else {
       filtered_[0] = kSub;
       for (std::size_t i = 0; i < bytes_; ++i) {

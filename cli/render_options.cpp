@@ -77,7 +77,8 @@ std::string ParsePatterns(std::string_view text, PatternState& state) {
 }
 
 // The options, each under all its names; the first is the one messages use.
-enum OptionId { kHelp, kVersion, kSize, kPatterns, kPen, kGrid, kColour, kOutput, kAll, kOptionCount };
+enum OptionId { kHelp, kVersion, kSize, kPatterns, kPen, kGrid, kColour, kOutput, kAll };
+constexpr std::size_t kOptionCount = kAll + 1;
 struct OptionSpec {
   OptionId id;
   std::array<std::string_view, 2> names;  // the second may be empty

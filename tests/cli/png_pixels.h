@@ -47,15 +47,15 @@ inline DecodedPng DecodePng(std::string_view bytes) {
 inline ::testing::AssertionResult SamePixels(const DecodedPng& actual, const PixelRows& expected) {
   if (!actual.error.empty()) return ::testing::AssertionFailure() << "no PNG: " << actual.error;
   if (actual.width != expected.width || actual.height != expected.height) {
-    return ::testing::AssertionFailure() << "the size is " << actual.width << "x" << actual.height
-                                         << ", expected " << expected.width << "x"
-                                         << expected.height;
+    return ::testing::AssertionFailure()
+           << "the size is " << actual.width << "x" << actual.height << ", expected "
+           << expected.width << "x" << expected.height;
   }
   const bool bgra = expected.order == ChannelOrder::kBgra;
   for (int y = 0; y < expected.height; ++y) {
     const std::uint8_t* want = expected.Row(y);
-    const std::uint8_t* got =
-        actual.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(actual.width) * 3;
+    const std::uint8_t* got = actual.rgb.data() + static_cast<std::size_t>(y) *
+                                                      static_cast<std::size_t>(actual.width) * 3;
     for (int x = 0; x < expected.width; ++x, want += 4, got += 3) {
       const std::uint8_t r = want[bgra ? 2 : 0];
       const std::uint8_t b = want[bgra ? 0 : 2];

@@ -201,7 +201,8 @@ TEST_F(RenderCommandTest, UnwritableDirectoryIsRefusedAndLeftEmpty) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
   ASSERT_TRUE(fs::create_directory(Path("locked")));
   ASSERT_EQ(chmod(Path("locked").c_str(), 0555), 0);
-  for (const Args& args : {Args{"-o", "locked/out.png"}, Args{"--all", "locked", "--size", "16x16"}}) {
+  for (const Args& args :
+       {Args{"-o", "locked/out.png"}, Args{"--all", "locked", "--size", "16x16"}}) {
     SCOPED_TRACE(Join(args));
     const RenderRun run = Run(args);
     EXPECT_EQ(run.status, 2);
@@ -342,8 +343,7 @@ class FullDiskTest : public RenderCommandTest {
     ASSERT_TRUE(fs::create_directory(mount_point));
     // 256 KiB: the small set fits (a page per file), and so do the first 4K pictures, but not
     // the 4K circles.
-    if (mount("vistrel-render-test", mount_point.c_str(), "tmpfs", 0, "size=256k,mode=0755") !=
-        0) {
+    if (mount("vistrel-render-test", mount_point.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
       GTEST_SKIP() << "cannot mount a tmpfs (" << std::strerror(errno)
                    << "): run as root to test a full disk";
     }
