@@ -1,10 +1,10 @@
 // Times the PNG encoder alone on the picture that vistrel-render draws for the same options,
 // with the same encoder settings and the same way to the file: the yardstick for the time of
 // the whole command. --encoder picks others to compare it with: "qt" (QImageWriter, the encoder
-// vistrel-render had before) and "stb" (stb_image_write whole, with the same compressor as ours:
-// zlib, or stb's own in png_encoder_timing_stb).
+// vistrel-render had before) and "stb" (stb_image_write whole, with zlib's compressor where
+// there is one, else its own).
 //   png_encoder_timing [vistrel-render options] -o FILE [--runs N] [--encoder own|qt|stb]
-//                      [--effort N]
+//                      [--effort N, stb's compression level, 8 unless given]
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -21,10 +21,11 @@
 #include "render_options.h"
 #include "staged_files.h"
 
+#ifdef VISTREL_BENCH_WITH_STB
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
-#ifdef VISTREL_PNG_WITH_ZLIB
+#ifdef VISTREL_BENCH_WITH_ZLIB
 #include <zlib.h>
 
 namespace {
@@ -43,6 +44,7 @@ unsigned char* CompressWithZlib(unsigned char* data, int size, int* out_size, in
 #define STBIW_ZLIB_COMPRESS CompressWithZlib
 #endif
 #include <stb_image_write.h>
+#endif
 
 namespace {
 double CpuMs() {
@@ -76,7 +78,7 @@ std::string TakeOption(std::vector<std::string>& args, const std::string& name,
 // Each candidate as vistrel-render would use it: the pixels as drawn in, the whole PNG out.
 bool Encode(const std::string& encoder, const PixelRows& pixels, int effort, std::string& png) {
   if (encoder == "own") {
-    EncodePng(pixels, png, effort);
+    EncodePng(pixels, png);
     return true;
   }
   if (encoder == "qt") {
@@ -90,6 +92,7 @@ bool Encode(const std::string& encoder, const PixelRows& pixels, int effort, std
     png.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     return true;
   }
+#ifdef VISTREL_BENCH_WITH_STB
   if (encoder == "stb") {
     // stb takes R, G, B in that order.
     const std::size_t row = static_cast<std::size_t>(pixels.width) * 3;
@@ -112,6 +115,7 @@ bool Encode(const std::string& encoder, const PixelRows& pixels, int effort, std
     STBIW_FREE(encoded);
     return true;
   }
+#endif
   return false;
 }
 }  // namespace
@@ -120,8 +124,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const int runs = std::max(1, std::atoi(TakeOption(args, "--runs", "5").c_str()));
   const std::string encoder = TakeOption(args, "--encoder", "own");
-  const int effort =
-      std::atoi(TakeOption(args, "--effort", std::to_string(kPngDefaultEffort)).c_str());
+  const int effort = std::atoi(TakeOption(args, "--effort", "8").c_str());
   const ParsedOptions parsed = ParseRenderOptions(args);
   if (!parsed.ok() || parsed.options.action != RenderOptions::Action::kRender ||
       parsed.options.output == "-") {

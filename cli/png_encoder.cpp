@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#ifdef VISTREL_PNG_WITH_ZLIB
-#include <zlib.h>
-#else
-// Its compressor alone, for builds without zlib (Windows, the browser).
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb_image_write.h>
-#endif
+#include "run_deflate.h"
 
 namespace {
 constexpr std::size_t kRgb = 3;
@@ -150,93 +140,9 @@ class RowFilter {
   // filtered_ holds an Up row of zeros, the row above over again.
   bool zeros_ = false;
 };
-
-#ifdef VISTREL_PNG_WITH_ZLIB
-// zlib, row by row into IDAT chunks: no copy of the whole picture is ever made.
-class Deflater {
- public:
-  Deflater(std::string& png, int effort) : png_(png), buffer_(kIdatSize) {
-    const int level = effort == kPngRunsOnly ? Z_DEFAULT_COMPRESSION : effort;
-    const int strategy = effort == kPngRunsOnly ? Z_RLE : Z_DEFAULT_STRATEGY;
-    Check(deflateInit2(&stream_, level, Z_DEFLATED, 15, 9, strategy));
-    Reset();
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() { deflateEnd(&stream_); }
-
-  void Add(const std::uint8_t* data, std::size_t size) {
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
-    while (stream_.avail_in > 0) {
-      Check(deflate(&stream_, Z_NO_FLUSH));
-      if (stream_.avail_out == 0) Flush();
-    }
-  }
-
-  void Finish() {
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-      status = deflate(&stream_, Z_FINISH);
-      if (status != Z_STREAM_END) Check(status);
-      if (stream_.avail_out == 0 || status == Z_STREAM_END) Flush();
-    }
-  }
-
- private:
-  static void Check(int status) {
-    if (status == Z_MEM_ERROR) throw std::bad_alloc();
-    if (status != Z_OK && status != Z_BUF_ERROR) throw std::logic_error("zlib failed");
-  }
-
-  void Reset() {
-    stream_.next_out = buffer_.data();
-    stream_.avail_out = static_cast<uInt>(buffer_.size());
-  }
-
-  void Flush() {
-    const std::size_t used = buffer_.size() - stream_.avail_out;
-    if (used > 0) AppendIdat(png_, buffer_.data(), used);
-    Reset();
-  }
-
-  std::string& png_;
-  std::vector<Bytef> buffer_;
-  z_stream stream_{};
-};
-#else
-// stb's compressor takes the whole filtered picture at once.
-class Deflater {
- public:
-  // stb's own default for runs only; it takes nothing under 5.
-  Deflater(std::string& png, int effort)
-      : png_(png), quality_(effort == kPngRunsOnly ? 8 : std::max(5, effort)) {}
-
-  void Add(const std::uint8_t* data, std::size_t size) {
-    filtered_.insert(filtered_.end(), data, data + size);
-  }
-
-  void Finish() {
-    int size = 0;
-    std::uint8_t* compressed =
-        stbi_zlib_compress(filtered_.data(), static_cast<int>(filtered_.size()), &size, quality_);
-    if (compressed == nullptr) throw std::bad_alloc();
-    filtered_ = {};
-    AppendIdat(png_, compressed, static_cast<std::size_t>(size));
-    STBIW_FREE(compressed);
-  }
-
- private:
-  std::string& png_;
-  int quality_;
-  std::vector<std::uint8_t> filtered_;
-  // filtered_ holds an Up row of zeros, the row above over again.
-  bool zeros_ = false;
-};
-#endif
 }  // namespace
 
-void EncodePng(const PixelRows& picture, std::string& png, int effort) {
+void EncodePng(const PixelRows& picture, std::string& png) {
   png.clear();
   png.append("\x89PNG\r\n\x1a\n", 8);
   std::array<std::uint8_t, 13> header{};
@@ -250,8 +156,10 @@ void EncodePng(const PixelRows& picture, std::string& png, int effort) {
   AppendChunk(png, "IHDR", header.data(), header.size());
 
   RowFilter rows(picture);
-  Deflater deflater(png, std::clamp(effort, kPngRunsOnly, 9));
-  for (int y = 0; y < picture.height; ++y) deflater.Add(rows.Row(y), rows.size());
-  deflater.Finish();
+  // Row by row into IDAT chunks: no copy of the whole picture is ever made.
+  RunDeflate deflate(
+      [&png](const std::uint8_t* data, std::size_t size) { AppendIdat(png, data, size); });
+  for (int y = 0; y < picture.height; ++y) deflate.Add(rows.Row(y), rows.size());
+  deflate.Finish();
   AppendChunk(png, "IEND", nullptr, 0);
 }

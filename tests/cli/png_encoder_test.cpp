@@ -1,5 +1,5 @@
 // The encoder against libpng's reading: every pixel back as it went in, whatever the channel
-// order, the stride, the fourth byte and the mix of rows. Built once for each compressor.
+// order, the stride, the fourth byte and the mix of rows.
 #include "png_encoder.h"
 
 #include <gtest/gtest.h>
@@ -80,26 +80,21 @@ TEST(PngEncoderTest, DecodesToTheSamePixelsAsOpaqueRgb) {
   };
   for (const Case& c : cases) {
     const Picture picture = Make(c.width, c.height, c.padding, c.order, c.content);
-    for (const int effort : {kPngDefaultEffort, 1, 9}) {
-      SCOPED_TRACE(std::string(c.name) + ", effort " + std::to_string(effort));
-      std::string png = "left over from before";
-      EncodePng(picture.rows, png, effort);
-      const DecodedPng decoded = DecodePng(png);
-      EXPECT_TRUE(SamePixels(decoded, picture.rows));
-      EXPECT_FALSE(decoded.has_alpha);
-    }
+    SCOPED_TRACE(c.name);
+    std::string png = "left over from before";
+    EncodePng(picture.rows, png);
+    const DecodedPng decoded = DecodePng(png);
+    EXPECT_TRUE(SamePixels(decoded, picture.rows));
+    EXPECT_FALSE(decoded.has_alpha);
   }
 }
 
-// Test pictures are nearly all runs: they must come out small, not merely correct (zlib's level
-// 0, say, stores them as they are). stb's compressor, with its fixed codes, packs them to 1 %.
+// Test pictures are nearly all runs: they must come out small, not merely correct (deflate can
+// make no less than a thousandth of them).
 TEST(PngEncoderTest, PicturesOfRunsComeOutSmall) {
   const Picture picture = Make(1920, 1080, 0, ChannelOrder::kBgra, Content::kOneColour);
-  for (const int effort : {kPngDefaultEffort, 1, 9}) {
-    SCOPED_TRACE(effort);
-    std::string png;
-    EncodePng(picture.rows, png, effort);
-    EXPECT_LT(png.size(), 1920U * 1080 * 3 / 50);
-  }
+  std::string png;
+  EncodePng(picture.rows, png);
+  EXPECT_LT(png.size(), 1920U * 1080 * 3 / 500);
 }
 }  // namespace

@@ -5,12 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "drawn_picture.h"
 #include "png_encoder.h"
 
 // A PNG read back by libpng, which checks every chunk's CRC on the way.
@@ -68,12 +66,4 @@ inline ::testing::AssertionResult SamePixels(const DecodedPng& actual, const Pix
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-// The picture vistrel-render draws for state, as the reference to compare its files with.
-inline std::unique_ptr<DrawnPicture> Drawn(int width, int height, const PatternState& state) {
-  auto picture = std::make_unique<DrawnPicture>();
-  if (!picture->Allocate(width, height)) return nullptr;
-  picture->Draw(state);
-  return picture;
 }

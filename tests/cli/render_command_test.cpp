@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "drawn_picture.h"
 #include "png_pixels.h"
 #include "render_options.h"
 #include "run_render.h"
@@ -45,6 +47,14 @@ PatternState With(std::initializer_list<int> patterns) {
   PatternState state;
   for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
   return state;
+}
+
+// The picture vistrel-render draws for state, as the reference to compare its files with.
+std::unique_ptr<DrawnPicture> Drawn(int width, int height, const PatternState& state) {
+  auto picture = std::make_unique<DrawnPicture>();
+  if (!picture->Allocate(width, height)) return nullptr;
+  picture->Draw(state);
+  return picture;
 }
 
 // The file against the picture vistrel-render draws for the state.
