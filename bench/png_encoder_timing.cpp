@@ -76,7 +76,8 @@ std::string TakeOption(std::vector<std::string>& args, const std::string& name,
 }
 
 // Each candidate as vistrel-render would use it: the pixels as drawn in, the whole PNG out.
-bool Encode(const std::string& encoder, const PixelRows& pixels, int effort, std::string& png) {
+bool Encode(const std::string& encoder, const PixelRows& pixels, [[maybe_unused]] int effort,
+            std::string& png) {
   if (encoder == "own") {
     EncodePng(pixels, png);
     return true;

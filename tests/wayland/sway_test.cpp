@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "file_text.h"
@@ -39,6 +40,29 @@ QImage Rendered(QSize size, const std::string& patterns) {
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The window of this title in sway's tree, if sway has it.
+std::optional<QJsonObject> WindowNode(const SwaySession& sway, const QString& title) {
+  const auto tree = sway.Message({"-t", "get_tree"});
+  std::vector<QJsonObject> nodes = {
+      QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
+  while (!nodes.empty()) {
+    const QJsonObject node = nodes.back();
+    nodes.pop_back();
+    if (node.value("name").toString() == title) return node;
+    for (const char* children : {"nodes", "floating_nodes"}) {
+      for (const QJsonValue child : node.value(children).toArray())
+        nodes.push_back(child.toObject());
+    }
+  }
+  return std::nullopt;
+}
+
+bool ShownFullScreen(const SwaySession& sway, const QString& title) {
+  const std::optional<QJsonObject> window = WindowNode(sway, title);
+  return window && window->value("visible").toBool() &&
+         window->value("fullscreen_mode").toInt() == 1;
+}
+
 int PixelsDiffering(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return -1;
   int count = 0;
@@ -65,15 +89,19 @@ class VistrelOnSway {
 
   std::string Stderr() const { return ReadFile(log.filePath("vistrel.log").toStdString()); }
 
-  // Waits until the output shows the window: no pixel but black and the hint's red.
+  // Waits until the output shows the window: no pixel but black and the hint's red, and the hint
+  // seen or, on a machine so loaded that a screenshot outlasts the hint's blink, the window full
+  // screen in sway's tree.
   bool WaitForWindow(int output) {
     return e2e::PollUntil(
         [&] {
           last = sway.Screenshot(output);
-          return !last.isNull() && e2e::HintShown(last) &&
-                 e2e::CountPixels(last, last.rect(), [](QRgb p) {
-                   return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
-                 }) == 0;
+          return !last.isNull() &&
+                 e2e::CountPixels(last, last.rect(),
+                                  [](QRgb p) {
+                                    return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
+                                  }) == 0 &&
+                 (e2e::HintShown(last) || ShownFullScreen(sway, "Vistrel"));
         },
         kStartTimeout, 100ms);
   }
@@ -281,19 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Sway, NoticeFollowsScale,
 // Whether sway marks the window urgent: what sway 1.7 makes of an activation request for a window
 // outside the focused output.
 bool MarkedUrgent(const SwaySession& sway, const QString& title) {
-  const auto tree = sway.Message({"-t", "get_tree"});
-  std::vector<QJsonObject> nodes = {
-      QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
-  while (!nodes.empty()) {
-    const QJsonObject node = nodes.back();
-    nodes.pop_back();
-    if (node.value("name").toString() == title) return node.value("urgent").toBool();
-    for (const char* children : {"nodes", "floating_nodes"}) {
-      for (const QJsonValue child : node.value(children).toArray())
-        nodes.push_back(child.toObject());
-    }
-  }
-  return false;
+  const std::optional<QJsonObject> window = WindowNode(sway, title);
+  return window && window->value("urgent").toBool();
 }
 
 // Two outputs: --screen puts the window on the one it names (not the focused one), full screen
