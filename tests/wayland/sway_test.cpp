@@ -89,6 +89,20 @@ class VistrelOnSway {
 
   std::string Stderr() const { return ReadFile(log.filePath("vistrel.log").toStdString()); }
 
+  // What sway and the process say of the window, for a failure's message.
+  std::string WindowState() const {
+    std::string state = app->Running() ? "vistrel runs; " : "vistrel has ended; ";
+    const std::optional<QJsonObject> window = WindowNode(sway, "Vistrel");
+    if (!window) return state + "sway has no window Vistrel";
+    const QJsonObject rect = window->value("rect").toObject();
+    return state + "sway's window: visible " +
+           (window->value("visible").toBool() ? "yes" : "no") + ", full screen " +
+           std::to_string(window->value("fullscreen_mode").toInt()) + ", " +
+           std::to_string(rect.value("width").toInt()) + "x" +
+           std::to_string(rect.value("height").toInt()) + " at " +
+           std::to_string(rect.value("x").toInt()) + "," + std::to_string(rect.value("y").toInt());
+  }
+
   // Waits until the output shows the window: no pixel but black and the hint's red, and the hint
   // seen or, on a machine so loaded that a screenshot outlasts the hint's blink, the window full
   // screen in sway's tree.
@@ -154,7 +168,7 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   const OutputSetup& output = GetParam().output;
   VistrelOnSway v({output});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-start") << "; "
-                                  << v.Stderr();
+                                  << v.Stderr() << v.WindowState();
   const QSize mode = output.transform == "90" || output.transform == "270"
                          ? output.mode.transposed()
                          : output.mode;
@@ -229,7 +243,7 @@ TEST_P(LiveChange, RedrawsExactlyForTheNewSetup) {
   const ChangeCase& c = GetParam();
   VistrelOnSway v({c.before});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-change-start")
-                                  << "; " << v.Stderr();
+                                  << "; " << v.Stderr() << v.WindowState();
   v.GridAt21Pen1();
   v.sway.Key("4");
   int d = v.WaitForPicture(0, Rendered(c.before.mode, "1,4"));
@@ -275,7 +289,7 @@ TEST_P(NoticeFollowsScale, ComesAndGoesWithLiveChanges) {
   const QSize mode(1920, 1080);
   VistrelOnSway v({{mode, GetParam().exact_scale}});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-notice-start")
-                                  << "; " << v.Stderr();
+                                  << "; " << v.Stderr() << v.WindowState();
   v.GridAt21Pen1();
   int d = v.WaitForPicture(0, Rendered(mode, "1"));
   ASSERT_EQ(d, 0) << Describe(v.last, d, std::string("sway-notice-") + GetParam().name);
@@ -330,7 +344,7 @@ TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   }
   VistrelOnSway v(outputs, {"--screen", "HEADLESS-2"});
   ASSERT_TRUE(v.WaitForWindow(1)) << "saved " << e2e::SaveScreenshot(v.last, "sway-screen") << "; "
-                                  << v.Stderr();
+                                  << v.Stderr() << v.WindowState();
   EXPECT_FALSE(e2e::HintShown(v.sway.Screenshot(0))) << "the hint is on the other output too";
   EXPECT_TRUE(e2e::PollUntil([&] { return MarkedUrgent(v.sway, "Vistrel"); }, kStepTimeout))
       << v.sway.Message({"-t", "get_tree"}).out;
