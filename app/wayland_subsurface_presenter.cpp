@@ -272,9 +272,8 @@ std::unique_ptr<PicturePresenter> MakeFractionalScalePresenter(QWindow& window) 
   if (screen == nullptr) return nullptr;
   const std::optional<QSize> mode = WaylandOutputPixels(*screen);
   if (!mode) return nullptr;
-  const QSize logical = screen->geometry().size();
-  const qreal ratio = screen->devicePixelRatio();
-  const QSize toolkit(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
-  if (toolkit == *mode || !MapsPixelForPixel(*mode, logical)) return nullptr;
+  const PicturePlan plan = PlanPicture(mode, screen->geometry().size(),
+                                       qRound(screen->devicePixelRatio()), true);
+  if (plan.own_buffer.isEmpty()) return nullptr;
   return MakeWaylandSubsurfacePresenter(window, *mode);
 }
