@@ -13,6 +13,7 @@ int main(int argc, char* argv[]) {
     return *status;
   }
   KeepSessionBusFromAutolaunching();
+  LeaveOutWaylandClientBuffers();
   DisplayConnectionGuard guard;
   // Takes Qt's own options out of argc and argv; what is left is ours or refused.
   QGuiApplication application(argc, argv);

@@ -69,7 +69,7 @@ class SubsurfacePresenter final : public PicturePresenter {
 
   QWindow& window_;
   const QSize mode_;
-  // Qt maps the window only once it has attached a buffer of its own: a black one, under ours.
+  // Qt maps the window only once it has attached a buffer of its own: one black pixel under ours.
   QBackingStore toolkit_store_;
   QSize toolkit_covered_;
   QSize destination_;
@@ -82,6 +82,7 @@ class SubsurfacePresenter final : public PicturePresenter {
   wl_surface* surface_ = nullptr;
   wl_subsurface* subsurface_ = nullptr;
   wp_viewport* viewport_ = nullptr;
+  wp_viewport* toolkit_viewport_ = nullptr;  // stretches Qt's one pixel over the window
 
   int pool_fd_ = -1;
   uchar* pool_memory_ = nullptr;
@@ -119,12 +120,15 @@ bool SubsurfacePresenter::Connect(wl_surface* parent) {
   wl_surface_set_input_region(surface_, nowhere);
   wl_region_destroy(nowhere);
   viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+  toolkit_viewport_ = wp_viewporter_get_viewport(viewporter_, parent);
   queue_.Flush();
   return true;
 }
 
 SubsurfacePresenter::~SubsurfacePresenter() {
   if (viewport_) wp_viewport_destroy(viewport_);
+  // The window's surface takes its size from Qt's buffers again with their next commit.
+  if (toolkit_viewport_) wp_viewport_destroy(toolkit_viewport_);
   if (subsurface_) wl_subsurface_destroy(subsurface_);
   if (surface_) wl_surface_destroy(surface_);
   for (int i = 0; i < turns_.Count(); ++i) wl_buffer_destroy(buffers_[i].proxy);
@@ -238,21 +242,24 @@ bool SubsurfacePresenter::FollowWindowSize() {
   return true;
 }
 
-// Qt's own buffer, black, once per window size; its commit also applies our sub-surface's
-// creation and place, which wait for a commit of the window's surface.
+// Qt's own buffer once per window size; its commit also applies our sub-surface's creation and
+// place, which wait for a commit of the window's surface. Ours covers it whole, so it is one
+// pixel that the compositor stretches over the window: a buffer at Qt's scale would be cleared,
+// every page of it resident, for nothing.
 void SubsurfacePresenter::CoverToolkitSurface() {
   const QSize size = window_.size();
   if (size == toolkit_covered_ || size.isEmpty() || !window_.isExposed()) return;
-  toolkit_store_.resize(size);
-  const QRect whole(QPoint(0, 0), size);
-  toolkit_store_.beginPaint(whole);
+  wp_viewport_set_destination(toolkit_viewport_, size.width(), size.height());
+  const QRect pixel(0, 0, 1, 1);
+  toolkit_store_.resize(pixel.size());
+  toolkit_store_.beginPaint(pixel);
   {
     QPainter painter(toolkit_store_.paintDevice());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(whole, Qt::black);
+    painter.fillRect(pixel, Qt::black);
   }
   toolkit_store_.endPaint();
-  toolkit_store_.flush(whole);
+  toolkit_store_.flush(pixel);
   toolkit_covered_ = size;
 }
 

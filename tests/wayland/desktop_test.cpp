@@ -51,6 +51,26 @@ using Starter = std::function<std::unique_ptr<DesktopSession>()>;
 
 Starter DesktopNamed(const std::string& name) { return name == "Gnome" ? StartGnome : StartKwin; }
 
+// Why the desktop cannot be tested here: not installed, or another version than the one these
+// tests were made on (how each starts headless, and takes keys and screenshots, changes between
+// versions). Empty when it can.
+std::string Untestable(const std::string& name) {
+  const std::string package = name == "Gnome" ? "gnome-shell" : "kwin-wayland";
+  const std::string wanted = name == "Gnome" ? "43." : "4:5.27.";
+  const auto version = e2e::RunCommand({"dpkg-query", "-W", "-f=${Version}", package},
+                                       QProcessEnvironment::systemEnvironment());
+  if (!version.Ok() || version.out.empty()) return package + " is not installed";
+  if (!version.out.starts_with(wanted)) {
+    return package + " " + version.out + " is not the version these tests were made on";
+  }
+  return {};
+}
+
+#define SKIP_UNLESS_TESTABLE(name)                                       \
+  if (const std::string why = Untestable(name); !why.empty()) {          \
+    GTEST_SKIP() << why;                                                 \
+  }
+
 // The program on a desktop at a given scale; its stderr is kept for the failure messages.
 class VistrelOnDesktop {
  public:
@@ -139,6 +159,7 @@ class DesktopScales : public ::testing::TestWithParam<ScaleCase> {};
 // The grid at pen 1 and the circles over it are exactly vistrel-render's pictures at the mode
 // size, with no notice; "q" ends the program.
 TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
+  SKIP_UNLESS_TESTABLE(GetParam().desktop);
   VistrelOnDesktop v(GetParam().desktop, GetParam().scale);
   ASSERT_TRUE(v.WaitForWindow()) << v.Describe(-1, "start") << v.session->Log();
   const QSize mode = v.session->Mode();
@@ -152,7 +173,7 @@ TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
   v.session->Key(keycode::kQ);
   const auto status = v.app->WaitFor(kStepTimeout);
-  ASSERT_TRUE(status.has_value()) << "still running after q";
+  ASSERT_TRUE(status.has_value()) << "still running after q\n" << v.Stderr();
   EXPECT_TRUE(status->ExitedWith(0)) << *status << "\n" << v.Stderr();
 }
 
@@ -168,6 +189,7 @@ class DesktopLiveChange : public ::testing::TestWithParam<const char*> {};
 // Into a fractional scale and out again while the program runs: each time the picture becomes
 // the exact one for the new scale, and keys still reach the window.
 TEST_P(DesktopLiveChange, IntoAndOutOfAFractionalScale) {
+  SKIP_UNLESS_TESTABLE(GetParam());
   VistrelOnDesktop v(GetParam(), "1");
   ASSERT_TRUE(v.WaitForWindow()) << v.Describe(-1, "change-start") << v.session->Log();
   const QSize mode = v.session->Mode();
@@ -197,6 +219,7 @@ class DesktopListScreens : public ::testing::TestWithParam<const char*> {};
 
 // The mode in pixels and the scale the desktop applies, not the whole scale it tells clients.
 TEST_P(DesktopListScreens, NamesTheModeAndTheTrueScale) {
+  SKIP_UNLESS_TESTABLE(GetParam());
   const std::unique_ptr<DesktopSession> session = DesktopNamed(GetParam())();
   for (const char* scale : {"1", "1.25", "1.5", "2"}) {
     SCOPED_TRACE(scale);
