@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,7 @@ namespace {
 // a buffer after the next one has arrived.
 constexpr int kMaxBuffers = 3;
 constexpr int kBytesPerPixel = 4;
+constexpr std::chrono::milliseconds kReleaseWait(50);
 
 class SubsurfacePresenter final : public PicturePresenter {
  public:
@@ -168,6 +170,16 @@ int SubsurfacePresenter::FreeBuffer() {
   if (turns_.Count() < 2) return AddBuffer();
   if (!queue_.Roundtrip()) return -1;
   if (const int free = FindFree(); free >= 0) return free;
+  // A compositor that copies the frame on its next repaint (KWin) releases the older buffer
+  // within a frame or two: waited for, it saves a third frame of memory. One that shows nothing
+  // may never release it, so the wait is short.
+  const auto deadline = std::chrono::steady_clock::now() + kReleaseWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!queue_.DispatchFor(static_cast<int>(left.count()) + 1)) return -1;
+    if (const int free = FindFree(); free >= 0) return free;
+  }
   if (turns_.Count() < kMaxBuffers) return AddBuffer();
   while (queue_.Dispatch()) {
     if (const int free = FindFree(); free >= 0) return free;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "desktop_session.h"
@@ -143,6 +144,27 @@ class VistrelOnDesktop {
 
 constexpr const char* kNotPixelExact = "pixel-exact";
 
+std::string ProcFile(qint64 pid, const char* name) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded, and the peak
+// at 1920x1080 is the libraries and the frame the compositor reads (measured without sanitizers).
+void ExpectLight(qint64 pid) {
+  const std::string maps = ProcFile(pid, "maps");
+  for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
+    EXPECT_EQ(maps.find(heavy), std::string::npos) << heavy << " is loaded";
+  }
+  const std::string status = ProcFile(pid, "status");
+  const auto at = status.find("VmHWM:");
+  ASSERT_NE(at, std::string::npos);
+  const long peak_kb = std::stol(status.substr(at + 6));
+  std::cout << "VmHWM " << peak_kb << " kB\n";
+#if !VISTREL_SANITIZED
+  EXPECT_LE(peak_kb, 45 * 1024);
+#endif
+}
+
 struct ScaleCase {
   const char* desktop;
   const char* scale;
@@ -171,6 +193,7 @@ TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
   d = v.WaitForPicture(Rendered(mode, "1,4"));
   EXPECT_EQ(d, 0) << v.Describe(d, step + "-circles");
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
+  ExpectLight(v.app->Pid());
   v.session->Key(keycode::kQ);
   const auto status = v.app->WaitFor(kStepTimeout);
   ASSERT_TRUE(status.has_value()) << "still running after q\n" << v.Stderr();
