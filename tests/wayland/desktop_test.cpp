@@ -148,8 +148,10 @@ std::string ProcFile(qint64 pid, const char* name) {
   return ReadFile("/proc/" + std::to_string(pid) + "/" + name);
 }
 
-// A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded, and the peak
-// at 1920x1080 is the libraries and the frame the compositor reads (measured without sanitizers).
+// A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded (they took
+// the peak to 93-112 MB), and the peak at 1920x1080 is the libraries and the frames the compositor
+// reads: 33-44 MB, up to 51 MB where KWin holds Qt's own buffers long enough for Qt to make a
+// third (measured without sanitizers).
 void ExpectLight(qint64 pid) {
   const std::string maps = ProcFile(pid, "maps");
   for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
@@ -161,7 +163,7 @@ void ExpectLight(qint64 pid) {
   const long peak_kb = std::stol(status.substr(at + 6));
   std::cout << "VmHWM " << peak_kb << " kB\n";
 #if !VISTREL_SANITIZED
-  EXPECT_LE(peak_kb, 45 * 1024);
+  EXPECT_LE(peak_kb, 56 * 1024);
 #endif
 }
 
@@ -195,7 +197,14 @@ TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
   ExpectLight(v.app->Pid());
   v.session->Key(keycode::kQ);
-  const auto status = v.app->WaitFor(kStepTimeout);
+  auto status = v.app->WaitFor(5s);
+  if (!status) {
+    // The desktops' injected keys are lost now and then (about one "q" in twenty here); a
+    // program that does not end on "q" stays running after the second as well.
+    std::cout << "q sent again\n";
+    v.session->Key(keycode::kQ);
+    status = v.app->WaitFor(kStepTimeout);
+  }
   ASSERT_TRUE(status.has_value()) << "still running after q\n" << v.Stderr();
   EXPECT_TRUE(status->ExitedWith(0)) << *status << "\n" << v.Stderr();
 }
