@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+bash scripts/ensure-packages.sh "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+  "${DESKTOP_TEST_PACKAGES[@]}"
 
 suites=${VISTREL_TEST_SUITES:-default fuzz asan}
 for wanted in $suites; do

@@ -6,6 +6,17 @@
 #include <cstdlib>
 
 namespace {
+constexpr const char* kClientBufferVariable = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+constexpr const char* kNoClientBuffers = "none";
+bool client_buffers_left_out = false;
+
+// What Qt says when it finds no integration by the name we gave it.
+bool SaysClientBuffersAreMissing(const QMessageLogContext& context, const QString& text) {
+  return client_buffers_left_out && qstrcmp(context.category, "qt.qpa.wayland") == 0 &&
+         (text.startsWith(QLatin1String("Failed to load client buffer integration: \"none\"")) ||
+          text.startsWith(QLatin1String("Available client buffer integrations:")));
+}
+
 std::string Describe(const char* name, const char* value) {
   if (value == nullptr || *value == '\0') return std::string(name) + " not set";
   return std::string(name) + '=' + value;
@@ -21,6 +32,7 @@ void WriteOrFail(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::fflush(stderr);
     std::_Exit(1);
   }
+  if (SaysClientBuffersAreMissing(context, text)) return;
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
 }
 }  // namespace
@@ -32,8 +44,23 @@ std::string DisplayFailureLine(const char* display, const char* wayland_display)
 
 DisplayConnectionGuard::DisplayConnectionGuard() { qInstallMessageHandler(WriteOrFail); }
 
+// After the start, as Qt would write them, less the lines about the integration we left out,
+// which Qt gives once the first window is made.
+void WriteAllButClientBufferNotes(QtMsgType type, const QMessageLogContext& context,
+                                  const QString& text) {
+  if (SaysClientBuffersAreMissing(context, text)) return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  if (type == QtFatalMsg) std::abort();
+}
+
 void DisplayConnectionGuard::Release() {
   if (released_) return;
   released_ = true;
-  qInstallMessageHandler(nullptr);
+  qInstallMessageHandler(client_buffers_left_out ? WriteAllButClientBufferNotes : nullptr);
+}
+
+void LeaveOutWaylandClientBuffers() {
+  if (std::getenv(kClientBufferVariable) != nullptr) return;
+  ::setenv(kClientBufferVariable, kNoClientBuffers, 1);
+  client_buffers_left_out = true;
 }

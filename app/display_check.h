@@ -23,3 +23,9 @@ class DisplayConnectionGuard {
 // asked for: "vistrel: could not open a display (DISPLAY=:1, WAYLAND_DISPLAY not set)".
 // Null values stand for variables that are not set.
 std::string DisplayFailureLine(const char* display, const char* wayland_display);
+
+// Qt's Wayland plugin loads the EGL client-buffer integration (Mesa and LLVM, about 50 MB
+// resident) for windows drawn with OpenGL; ours draws in shared memory. Unless the user chose an
+// integration (QT_WAYLAND_CLIENT_BUFFER_INTEGRATION), none is loaded, and Qt's two lines saying
+// so are left out while the guard above stands. Call before the toolkit starts.
+void LeaveOutWaylandClientBuffers();

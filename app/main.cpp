@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
   }
   KeepSessionBusFromAutolaunching();
   PreferUtf8CharacterType();
+  LeaveOutWaylandClientBuffers();
   DisplayConnectionGuard guard;
   // Takes Qt's own options out of argc and argv; what is left is ours or refused.
   QGuiApplication application(argc, argv);

@@ -71,3 +71,31 @@ bool MapsPixelForPixel(QSize mode, QSize logical) {
   return static_cast<long long>(mode.width()) * logical.height() ==
          static_cast<long long>(mode.height()) * logical.width();
 }
+
+std::string UnknownModeNotice() {
+  return "Your desktop does not say this screen's resolution: the picture may not be "
+         "pixel-exact.";
+}
+
+PicturePlan PlanPicture(const std::optional<QSize>& mode, QSize logical, int toolkit_scale,
+                        bool own_buffer_possible) {
+  const QSize toolkit = logical * toolkit_scale;
+  PicturePlan plan;
+  if (mode && own_buffer_possible && toolkit != *mode && MapsPixelForPixel(*mode, logical)) {
+    plan.own_buffer = *mode;
+  }
+  plan.notice = PictureNotice(mode, logical, plan.own_buffer.isEmpty() ? toolkit : *mode);
+  return plan;
+}
+
+std::optional<std::string> PictureNotice(const std::optional<QSize>& mode, QSize logical,
+                                         QSize picture) {
+  if (!mode || mode->isEmpty()) return UnknownModeNotice();
+  return ScaleNotice(*mode, logical, picture);
+}
+
+void TakeTrueMode(MonitorInfo& monitor, QSize mode, QSize logical) {
+  if (mode.isEmpty() || logical.isEmpty()) return;
+  monitor.pixels = mode;
+  monitor.scale = std::round(100.0 * mode.width() / logical.width()) / 100.0;
+}

@@ -40,16 +40,14 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
   std::vector<MonitorInfo> monitors = DescribeScreens(screens);
   // Qt 6.4 rounds a fractional scale up: the compositor's own modes tell the true pixels. Read
   // once, for the listing, the choice and the notice.
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   const std::vector<WaylandOutputMode> modes =
-      QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-          ? ReadWaylandOutputModes()
-          : std::vector<WaylandOutputMode>{};
+      wayland ? ReadWaylandOutputModes() : std::vector<WaylandOutputMode>{};
   for (qsizetype i = 0; i < screens.size(); ++i) {
-    const int logical_width = screens[i]->geometry().width();
     for (const WaylandOutputMode& mode : modes) {
-      if (mode.name != monitors[i].name || mode.pixels.isEmpty() || logical_width <= 0) continue;
-      monitors[i].pixels = mode.pixels;
-      monitors[i].scale = std::round(100.0 * mode.pixels.width() / logical_width) / 100.0;
+      if (mode.name == monitors[i].name) {
+        TakeTrueMode(monitors[i], mode.pixels, screens[i]->geometry().size());
+      }
     }
   }
   if (options.list_screens) {
@@ -86,13 +84,14 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
 #endif
   // Qt 6.4 follows an output's logical size but not always its pixels.
   std::unique_ptr<WaylandOutputWatch> output_watch;
-  if (!modes.empty()) {
+  if (wayland) {
     output_watch = std::make_unique<WaylandOutputWatch>();
     QObject::connect(output_watch.get(), &WaylandOutputWatch::Changed, &window,
                      &PatternWindow::FollowScreen);
     // Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor,
     // which stretches the picture: lines come out too thick or vanish, and must not be blamed on
-    // the panel. Where no presenter of ours can give the output's own pixels, the user is told.
+    // the panel. Where no presenter of ours can give the output's own pixels, or the compositor
+    // does not say what they are, the user is told.
     // Qt 6.5 and later take a fractional scale from the compositor, but only once the window is
     // on its output: until then, and for a moment after a change of scale, the window draws at
     // the output's whole scale. Such a picture is given a moment to settle before it is called
@@ -104,10 +103,9 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
         [&window, scale_settles, unsettled_since](const QScreen& s,
                                                   QSize picture) -> std::optional<std::string> {
           const std::optional<QSize> mode = WaylandOutputPixels(s);
-          if (!mode) return std::nullopt;
-          std::optional<std::string> notice = ScaleNotice(*mode, s.geometry().size(), picture);
+          std::optional<std::string> notice = PictureNotice(mode, s.geometry().size(), picture);
           const bool at_whole_scale = picture == s.geometry().size() * s.devicePixelRatio();
-          if (!notice || !scale_settles || !at_whole_scale ||
+          if (!notice || !mode || !scale_settles || !at_whole_scale ||
               !MapsPixelForPixel(*mode, s.geometry().size())) {
             unsettled_since->reset();
             return notice;

@@ -1,6 +1,7 @@
 #include "wayland_native.h"
 
 #include <qpa/qplatformnativeinterface.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 #include <QGuiApplication>
@@ -76,5 +77,20 @@ bool OwnWaylandQueue::DispatchPending() {
 bool OwnWaylandQueue::Roundtrip() { return wl_display_roundtrip_queue(display_, queue_) >= 0; }
 
 bool OwnWaylandQueue::Dispatch() { return wl_display_dispatch_queue(display_, queue_) >= 0; }
+
+bool OwnWaylandQueue::DispatchFor(int milliseconds) {
+  if (wl_display_prepare_read_queue(display_, queue_) != 0) {
+    return wl_display_dispatch_queue_pending(display_, queue_) >= 0;
+  }
+  wl_display_flush(display_);
+  // Qt's thread may read the socket first; our events then wait on our queue.
+  pollfd readable = {wl_display_get_fd(display_), POLLIN, 0};
+  if (::poll(&readable, 1, milliseconds) <= 0) {
+    wl_display_cancel_read(display_);
+  } else if (wl_display_read_events(display_) < 0) {
+    return false;
+  }
+  return wl_display_dispatch_queue_pending(display_, queue_) >= 0;
+}
 
 void OwnWaylandQueue::Flush() { wl_display_flush(display_); }

@@ -44,6 +44,8 @@ class OwnWaylandQueue {
   bool Roundtrip();
   // Blocks for at least one event of ours.
   bool Dispatch();
+  // Runs our listeners for what arrives within the time; false when the connection failed.
+  bool DispatchFor(int milliseconds);
   void Flush();
   wl_display* Display() const { return display_; }
 

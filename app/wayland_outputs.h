@@ -8,10 +8,13 @@
 #include <vector>
 
 // A Wayland output as the compositor drives it: its name and the pixels of its current mode,
-// turned as the output is turned.
+// turned as the output is turned; the points the desktop lays over them (xdg-output, empty where
+// the compositor does not say) and the whole scale it asks clients to draw at.
 struct WaylandOutputMode {
   std::string name;
   QSize pixels;
+  QSize logical;
+  int whole_scale = 1;
 };
 
 // Read on a connection of our own to the compositor that WAYLAND_DISPLAY names, because Qt 6.4
@@ -27,6 +30,8 @@ class QScreen;
 // The pixels of the screen's current mode where it is a Wayland output, read afresh; nothing on
 // other platforms or when the compositor does not say.
 std::optional<QSize> WaylandOutputPixels(const QScreen& screen);
+// The same output as a whole, read afresh.
+std::optional<WaylandOutputMode> WaylandOutputOf(const QScreen& screen);
 
 struct WaylandOutputConnection;
 class QSocketNotifier;

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,7 @@ namespace {
 // a buffer after the next one has arrived.
 constexpr int kMaxBuffers = 3;
 constexpr int kBytesPerPixel = 4;
+constexpr std::chrono::milliseconds kReleaseWait(50);
 
 class SubsurfacePresenter final : public PicturePresenter {
  public:
@@ -69,7 +71,7 @@ class SubsurfacePresenter final : public PicturePresenter {
 
   QWindow& window_;
   const QSize mode_;
-  // Qt maps the window only once it has attached a buffer of its own: a black one, under ours.
+  // Qt maps the window only once it has attached a buffer of its own: one black pixel under ours.
   QBackingStore toolkit_store_;
   QSize toolkit_covered_;
   QSize destination_;
@@ -82,6 +84,7 @@ class SubsurfacePresenter final : public PicturePresenter {
   wl_surface* surface_ = nullptr;
   wl_subsurface* subsurface_ = nullptr;
   wp_viewport* viewport_ = nullptr;
+  wp_viewport* toolkit_viewport_ = nullptr;  // stretches Qt's one pixel over the window
 
   int pool_fd_ = -1;
   uchar* pool_memory_ = nullptr;
@@ -119,12 +122,15 @@ bool SubsurfacePresenter::Connect(wl_surface* parent) {
   wl_surface_set_input_region(surface_, nowhere);
   wl_region_destroy(nowhere);
   viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
+  toolkit_viewport_ = wp_viewporter_get_viewport(viewporter_, parent);
   queue_.Flush();
   return true;
 }
 
 SubsurfacePresenter::~SubsurfacePresenter() {
   if (viewport_) wp_viewport_destroy(viewport_);
+  // The window's surface takes its size from Qt's buffers again with their next commit.
+  if (toolkit_viewport_) wp_viewport_destroy(toolkit_viewport_);
   if (subsurface_) wl_subsurface_destroy(subsurface_);
   if (surface_) wl_surface_destroy(surface_);
   for (int i = 0; i < turns_.Count(); ++i) wl_buffer_destroy(buffers_[i].proxy);
@@ -164,6 +170,16 @@ int SubsurfacePresenter::FreeBuffer() {
   if (turns_.Count() < 2) return AddBuffer();
   if (!queue_.Roundtrip()) return -1;
   if (const int free = FindFree(); free >= 0) return free;
+  // A compositor that copies the frame on its next repaint (KWin) releases the older buffer
+  // within a frame or two: waited for, it saves a third frame of memory. One that shows nothing
+  // may never release it, so the wait is short.
+  const auto deadline = std::chrono::steady_clock::now() + kReleaseWait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!queue_.DispatchFor(static_cast<int>(left.count()) + 1)) return -1;
+    if (const int free = FindFree(); free >= 0) return free;
+  }
   if (turns_.Count() < kMaxBuffers) return AddBuffer();
   while (queue_.Dispatch()) {
     if (const int free = FindFree(); free >= 0) return free;
@@ -238,21 +254,24 @@ bool SubsurfacePresenter::FollowWindowSize() {
   return true;
 }
 
-// Qt's own buffer, black, once per window size; its commit also applies our sub-surface's
-// creation and place, which wait for a commit of the window's surface.
+// Qt's own buffer once per window size; its commit also applies our sub-surface's creation and
+// place, which wait for a commit of the window's surface. Ours covers it whole, so it is one
+// pixel that the compositor stretches over the window: a buffer at Qt's scale would be cleared,
+// every page of it resident, for nothing.
 void SubsurfacePresenter::CoverToolkitSurface() {
   const QSize size = window_.size();
   if (size == toolkit_covered_ || size.isEmpty() || !window_.isExposed()) return;
-  toolkit_store_.resize(size);
-  const QRect whole(QPoint(0, 0), size);
-  toolkit_store_.beginPaint(whole);
+  wp_viewport_set_destination(toolkit_viewport_, size.width(), size.height());
+  const QRect pixel(0, 0, 1, 1);
+  toolkit_store_.resize(pixel.size());
+  toolkit_store_.beginPaint(pixel);
   {
     QPainter painter(toolkit_store_.paintDevice());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(whole, Qt::black);
+    painter.fillRect(pixel, Qt::black);
   }
   toolkit_store_.endPaint();
-  toolkit_store_.flush(whole);
+  toolkit_store_.flush(pixel);
   toolkit_covered_ = size;
 }
 
@@ -272,9 +291,8 @@ std::unique_ptr<PicturePresenter> MakeFractionalScalePresenter(QWindow& window) 
   if (screen == nullptr) return nullptr;
   const std::optional<QSize> mode = WaylandOutputPixels(*screen);
   if (!mode) return nullptr;
-  const QSize logical = screen->geometry().size();
-  const qreal ratio = screen->devicePixelRatio();
-  const QSize toolkit(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
-  if (toolkit == *mode || !MapsPixelForPixel(*mode, logical)) return nullptr;
+  const PicturePlan plan = PlanPicture(mode, screen->geometry().size(),
+                                       qRound(screen->devicePixelRatio()), true);
+  if (plan.own_buffer.isEmpty()) return nullptr;
   return MakeWaylandSubsurfacePresenter(window, *mode);
 }

@@ -123,3 +123,84 @@ TEST(MapsPixelForPixelTest, OnlyWhereOneScaleFitsBothDirections) {
   }
 }
 }  // namespace
+
+namespace {
+constexpr const char* kNotExact150 =
+    "Your desktop scales this screen by 150 %: the picture is not pixel-exact. Set the scale to "
+    "100 % or 200 %.";
+constexpr const char* kNotExact175 =
+    "Your desktop scales this screen by 175 %: the picture is not pixel-exact. Set the scale to "
+    "100 % or 200 %.";
+
+// The outputs as compositors describe them: the mode (wl_output), the logical size (xdg-output),
+// the whole scale the toolkit draws at (wl_output's scale), and whether a buffer of our own can be
+// shown. Every one ends exact or with the notice.
+TEST(PlanPictureTest, ExactOrTheNotice) {
+  const struct {
+    const char* name;
+    std::optional<QSize> mode;
+    QSize logical;
+    int toolkit_scale;
+    bool own_buffer_possible;
+    QSize own_buffer;    // empty: the toolkit's buffer
+    const char* notice;  // null: none
+  } cases[] = {
+      {"scale 1", QSize(1920, 1080), {1920, 1080}, 1, true, {}, nullptr},
+      {"scale 2", QSize(1920, 1080), {960, 540}, 2, true, {}, nullptr},
+      {"sway or KWin at 1.5, drawn at 2", QSize(1920, 1080), {1280, 720}, 2, true, {1920, 1080},
+       nullptr},
+      {"mutter 43 at 1.5 (scale-monitor-framebuffer): output scale 2, no fractional-scale "
+       "protocol",
+       QSize(1920, 1080), {1280, 720}, 2, true, {1920, 1080}, nullptr},
+      {"mutter 43 at 1.25", QSize(1920, 1080), {1536, 864}, 2, true, {1920, 1080}, nullptr},
+      {"1.5 without the sub-surface protocols or another Qt", QSize(1920, 1080), {1280, 720}, 2,
+       false, {}, kNotExact150},
+      {"1.75: no whole logical size", QSize(1920, 1080), {1097, 617}, 2, true, {}, kNotExact175},
+      {"1.5, turned upright", QSize(1080, 1920), {720, 1280}, 2, true, {1080, 1920}, nullptr},
+      {"mode not said", std::nullopt, {1280, 720}, 2, true, {},
+       "Your desktop does not say this screen's resolution: the picture may not be pixel-exact."},
+      {"mode not said, scale 1", std::nullopt, {1920, 1080}, 1, true, {},
+       "Your desktop does not say this screen's resolution: the picture may not be pixel-exact."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PicturePlan plan = PlanPicture(c.mode, c.logical, c.toolkit_scale, c.own_buffer_possible);
+    EXPECT_EQ(plan.own_buffer, c.own_buffer);
+    EXPECT_EQ(plan.notice, c.notice ? std::optional<std::string>(c.notice) : std::nullopt);
+    // What the window shows later is judged the same way.
+    const QSize picture =
+        plan.own_buffer.isEmpty() ? c.logical * c.toolkit_scale : plan.own_buffer;
+    EXPECT_EQ(PictureNotice(c.mode, c.logical, picture), plan.notice);
+  }
+}
+
+// --list-screens: the mode's pixels and the scale the desktop applies, not the toolkit's.
+TEST(TakeTrueModeTest, ModeAndTheDesktopsScale) {
+  const struct {
+    const char* name;
+    QSize mode;
+    QSize logical;
+    QSize pixels;
+    double scale;
+  } cases[] = {
+      {"1.5, which the toolkit calls 2", {1920, 1080}, {1280, 720}, {1920, 1080}, 1.5},
+      {"1.25", {1920, 1080}, {1536, 864}, {1920, 1080}, 1.25},
+      {"1.75, logical size rounded", {1920, 1080}, {1097, 617}, {1920, 1080}, 1.75},
+      {"2", {1920, 1080}, {960, 540}, {1920, 1080}, 2},
+      {"1", {1280, 1024}, {1280, 1024}, {1280, 1024}, 1},
+      {"turned, 1.5", {1080, 1920}, {720, 1280}, {1080, 1920}, 1.5},
+      {"mode unknown: the toolkit's figures stay", {}, {1280, 720}, {2560, 1440}, 2},
+      {"logical size unknown", {1920, 1080}, {}, {2560, 1440}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MonitorInfo monitor{"Meta-0", {2560, 1440}, {0, 0}, 2};
+    TakeTrueMode(monitor, c.mode, c.logical);
+    EXPECT_EQ(monitor.pixels, c.pixels);
+    EXPECT_DOUBLE_EQ(monitor.scale, c.scale);
+  }
+  MonitorInfo listed{"Meta-0", {2560, 1440}, {0, 0}, 2};
+  TakeTrueMode(listed, {1920, 1080}, {1280, 720});
+  EXPECT_EQ(MonitorListing({listed}), "1: Meta-0, 1920x1080 pixels at 0,0, scale 1.5\n");
+}
+}  // namespace

@@ -1,0 +1,541 @@
+#include "desktop_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
+#include <QFile>
+#include <QRegularExpression>
+#include <QVariantMap>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "fake-input-client.h"
+#include "file_text.h"
+
+namespace wayland {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::ChildProcess;
+using e2e::PollUntil;
+using e2e::ProcessOptions;
+
+constexpr const char* kUser = "vistrel-desktop";
+constexpr auto kStartTimeout = 60s;
+
+// The user the desktops run as when the test runs as root; made on first use.
+const passwd* DesktopUser() {
+  if (::geteuid() != 0) return nullptr;
+  if (const passwd* user = ::getpwnam(kUser)) return user;
+  const auto made = e2e::RunCommand(
+      {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUser},
+      QProcessEnvironment::systemEnvironment());
+  const passwd* user = ::getpwnam(kUser);
+  if (user == nullptr)
+    throw std::runtime_error("cannot make the user " + std::string(kUser) + ": " + made.err);
+  return user;
+}
+
+// argv run as the desktop's user.
+std::vector<std::string> AsUser(std::vector<std::string> argv) {
+  const passwd* user = DesktopUser();
+  if (user == nullptr) return argv;
+  std::vector<std::string> prefixed = {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
+                                       "--regid=" + std::to_string(user->pw_gid),
+                                       "--clear-groups", "--"};
+  prefixed.insert(prefixed.end(), argv.begin(), argv.end());
+  return prefixed;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+// Everything the desktop writes, owned by its user; the test (root) reads it all the same.
+void HandToUser(const fs::path& dir) {
+  const passwd* user = DesktopUser();
+  if (user == nullptr) return;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (::lchown(entry.path().c_str(), user->pw_uid, user->pw_gid) != 0) {
+      throw std::runtime_error("cannot hand " + entry.path().string() + " to " + kUser);
+    }
+  }
+  if (::chown(dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+    throw std::runtime_error("cannot hand " + dir.string() + " to " + kUser);
+  }
+}
+
+// A bus of the desktop's own that the test, another user when root, may use too.
+std::string BusConfig(const std::string& type, const fs::path& socket) {
+  return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+         "<busconfig><type>" +
+         type + "</type><listen>unix:path=" + socket.string() +
+         "</listen><auth>EXTERNAL</auth>" +
+         (type == "session" ? "<standard_session_servicedirs/>" : "") +
+         "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+         "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+         "</policy></busconfig>\n";
+}
+
+// The parts both desktops share: a runtime directory of their user, a system and a session bus.
+class Base : public DesktopSession {
+ protected:
+  Base() {
+    if (!runtime_.isValid()) throw std::runtime_error("no temporary directory");
+    dir_ = runtime_.path().toStdString();
+    fs::create_directories(dir_ / "home");
+    WriteFile(dir_ / "system.conf", BusConfig("system", dir_ / "system_bus"));
+    WriteFile(dir_ / "session.conf", BusConfig("session", dir_ / "session_bus"));
+  }
+
+  // The buses; the desktop's files must be in place, as they are handed to its user here.
+  void StartBuses() {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+    HandToUser(dir_);
+    ProcessOptions options;
+    options.env = BaseEnvironment();
+    options.stdout_path = dir_ / "bus.log";
+    options.stderr_path = dir_ / "bus.log";
+    system_bus_ = std::make_unique<ChildProcess>(
+        AsUser({"dbus-daemon", "--nofork", "--config-file=" + (dir_ / "system.conf").string()}),
+        options);
+    session_bus_ = std::make_unique<ChildProcess>(
+        AsUser({"dbus-daemon", "--nofork", "--config-file=" + (dir_ / "session.conf").string()}),
+        options);
+    if (!PollUntil([&] { return fs::exists(dir_ / "system_bus") && fs::exists(dir_ / "session_bus"); },
+                   10s)) {
+      throw std::runtime_error("the buses did not start: " + ReadFile((dir_ / "bus.log").string()));
+    }
+    bus_name_ = "desktop-" + std::to_string(reinterpret_cast<quintptr>(this));
+    bus_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(SessionBusAddress(), QString::fromStdString(bus_name_)));
+    if (!bus_->isConnected()) {
+      throw std::runtime_error("cannot reach the session bus: " +
+                               bus_->lastError().message().toStdString());
+    }
+  }
+
+  ~Base() override {
+    if (bus_) {
+      bus_.reset();
+      QDBusConnection::disconnectFromBus(QString::fromStdString(bus_name_));
+    }
+  }
+
+  QString SessionBusAddress() const {
+    return QString::fromStdString("unix:path=" + (dir_ / "session_bus").string());
+  }
+
+  // What the desktop and its clients see: no X display, the buses and directories of their own.
+  QProcessEnvironment BaseEnvironment() const {
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", QString::fromStdString((dir_ / "home").string()));
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "home/.config").string()));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", SessionBusAddress());
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS",
+               QString::fromStdString("unix:path=" + (dir_ / "system_bus").string()));
+    // No accessibility bus: it is one more service to wait for, and stalls a start now and then.
+    env.insert("NO_AT_BRIDGE", "1");
+    env.insert("GTK_A11Y", "none");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "0");
+    env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    return env;
+  }
+
+  QProcessEnvironment ClientEnvironment(const QString& socket) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    env.insert("WAYLAND_DISPLAY", socket);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", SessionBusAddress());
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    return env;
+  }
+
+  std::string LogOf(const std::string& file) const { return ReadFile((dir_ / file).string()); }
+
+  QTemporaryDir runtime_;
+  fs::path dir_;
+  std::unique_ptr<ChildProcess> system_bus_;
+  std::unique_ptr<ChildProcess> session_bus_;
+  std::string bus_name_;
+  std::unique_ptr<QDBusConnection> bus_;
+};
+
+QVariant Unwrapped(const QVariant& value) {
+  return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
+}
+
+// --- GNOME Shell 43 ---------------------------------------------------------------------------
+
+constexpr const char* kGnomeSocket = "wayland-gnome";
+
+class GnomeSession final : public Base {
+ public:
+  GnomeSession() {
+    // Fractional scales only with this experimental feature; settings from a key file, so that
+    // no settings service is needed.
+    WriteFile(dir_ / "home/.config/glib-2.0/settings/keyfile",
+              "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n"
+              "[org/gnome/desktop/interface]\ntoolkit-accessibility=false\n"
+              "[org/gnome/desktop/a11y/applications]\nscreen-reader-enabled=false\n"
+              // A background no picture of the program has: the window is seen when it covers it.
+              "[org/gnome/desktop/background]\npicture-options='none'\nprimary-color='#336699'\n");
+    StartBuses();
+    ProcessOptions options;
+    options.env = BaseEnvironment();
+    options.env.insert("GSETTINGS_BACKEND", "keyfile");
+    options.env.insert("XDG_SESSION_TYPE", "wayland");
+    options.stdout_path = dir_ / "gnome-shell.log";
+    options.stderr_path = dir_ / "gnome-shell.log";
+    std::vector<std::string> shell =
+        AsUser({"gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
+                kGnomeSocket, "--virtual-monitor", "1920x1080"});
+    // Without logind mutter asks systemd for the session, finds none and gives up: /run/systemd
+    // is hidden from it in a mount namespace of its own.
+    std::vector<std::string> argv = {"unshare"};
+    if (DesktopUser() == nullptr) argv.insert(argv.end(), {"--user", "--map-current-user"});
+    argv.insert(argv.end(), {"--mount", "--", "sh", "-c",
+                             "[ -d /run/systemd ] && mount -t tmpfs tmpfs /run/systemd; "
+                             "exec \"$@\"",
+                             "sh"});
+    argv.insert(argv.end(), shell.begin(), shell.end());
+    shell_ = std::make_unique<ChildProcess>(argv, options);
+  }
+
+  // False when the start stalled; the caller tries once more.
+  bool WaitUntilReady() {
+    const bool started = PollUntil(
+        [&] {
+          return !shell_->Running() ||
+                 (Log().find("GNOME Shell started") != std::string::npos &&
+                  fs::exists(dir_ / kGnomeSocket));
+        },
+        kStartTimeout, 100ms);
+    if (!started || !shell_->Running()) return false;
+    // It starts in the overview, which would lie over the window.
+    return CloseOverview() && MakeKeyboard();
+  }
+
+  QSize Mode() const override { return {1920, 1080}; }
+  std::string OutputName() const override { return "Meta-0"; }
+  QProcessEnvironment ClientEnvironment() const override {
+    return Base::ClientEnvironment(kGnomeSocket);
+  }
+
+  bool SetScale(const std::string& scale) override {
+    const auto state = Call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+                            "org.gnome.Mutter.DisplayConfig", "GetCurrentState", {});
+    if (!state || state->arguments().isEmpty()) return false;
+    const uint serial = state->arguments().at(0).toUInt();
+    // gdbus takes the nested configuration as text, which QtDBus would need types for.
+    const auto result = e2e::RunCommand(
+        {"gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
+         "/org/gnome/Mutter/DisplayConfig", "-m",
+         "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", std::to_string(serial), "1",
+         "[(0, 0, " + scale + ", 0, true, [('Meta-0', '1920x1080@60.000', @a{sv} {})])]",
+         "@a{sv} {}"},
+        ClientEnvironment());
+    last_error_ = result.err;
+    return result.Ok();
+  }
+
+  void Key(int code) override {
+    for (const bool pressed : {true, false}) {
+      Call("org.gnome.Mutter.RemoteDesktop", remote_session_,
+           "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
+           {QVariant::fromValue(uint(code)), pressed});
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+
+  QImage Screenshot() override {
+    const QString path = QString::fromStdString((dir_ / "shot.png").string());
+    QFile::remove(path);
+    const auto reply = Call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                            "org.gnome.Shell.Screenshot", "Screenshot", {false, false, path});
+    if (!reply || reply->arguments().isEmpty() || !reply->arguments().at(0).toBool()) return {};
+    QImage image(path);
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+
+  std::string Log() const override { return LogOf("gnome-shell.log") + last_error_; }
+
+ private:
+  std::optional<QDBusMessage> Call(const QString& service, const QString& path,
+                                   const QString& interface, const QString& method,
+                                   const QVariantList& args) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(args);
+    const QDBusMessage reply = bus_->call(message, QDBus::Block, 20000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+      last_error_ = (method + ": " + reply.errorMessage() + "\n").toStdString();
+      return std::nullopt;
+    }
+    return reply;
+  }
+
+  bool CloseOverview() {
+    const auto set = Call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+                          "Set",
+                          {"org.gnome.Shell", "OverviewActive", QVariant::fromValue(QDBusVariant(false))});
+    if (!set) return false;
+    return PollUntil(
+        [&] {
+          const auto got = Call("org.gnome.Shell", "/org/gnome/Shell",
+                                "org.freedesktop.DBus.Properties", "Get",
+                                {"org.gnome.Shell", "OverviewActive"});
+          return got && !got->arguments().isEmpty() &&
+                 !Unwrapped(got->arguments().at(0)).toBool();
+        },
+        10s, 200ms);
+  }
+
+  // Screenshots are granted only to a few bus names, this one among them; keys come through a
+  // remote-desktop session, whose first event only makes its virtual keyboard.
+  bool MakeKeyboard() {
+    if (!bus_->registerService("org.gnome.Screenshot")) {
+      last_error_ = "cannot own org.gnome.Screenshot\n";
+      return false;
+    }
+    const auto made = Call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                           "org.gnome.Mutter.RemoteDesktop", "CreateSession", {});
+    if (!made || made->arguments().isEmpty()) return false;
+    remote_session_ = made->arguments().at(0).value<QDBusObjectPath>().path();
+    if (!Call("org.gnome.Mutter.RemoteDesktop", remote_session_,
+              "org.gnome.Mutter.RemoteDesktop.Session", "Start", {})) {
+      return false;
+    }
+    Key(keycode::kLeftShift);
+    return true;
+  }
+
+  std::unique_ptr<ChildProcess> shell_;
+  QString remote_session_;
+  std::string last_error_;
+};
+
+// --- KWin 5.27 --------------------------------------------------------------------------------
+
+constexpr const char* kKwinSocket = "wayland-kwin";
+
+// Keys through KWin's fake-input protocol. KWin offers it only to clients whose executable it
+// can read, which a test running as root is not: the test runs itself as the desktop's user.
+class FakeKeyboard {
+ public:
+  FakeKeyboard() {
+    display_ = wl_display_connect(nullptr);
+    if (display_ == nullptr) return;
+    wl_registry* registry = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry, &kListener, this);
+    wl_display_roundtrip(display_);
+    wl_registry_destroy(registry);
+    if (input_ != nullptr) {
+      org_kde_kwin_fake_input_authenticate(input_, "Vistrel tests", "keys for the program");
+      wl_display_roundtrip(display_);
+    }
+  }
+  ~FakeKeyboard() {
+    if (input_ != nullptr) org_kde_kwin_fake_input_destroy(input_);
+    if (display_ != nullptr) wl_display_disconnect(display_);
+  }
+  FakeKeyboard(const FakeKeyboard&) = delete;
+  FakeKeyboard& operator=(const FakeKeyboard&) = delete;
+
+  bool Ready() const { return input_ != nullptr; }
+  void Key(int code) {
+    if (input_ == nullptr) return;
+    org_kde_kwin_fake_input_keyboard_key(input_, uint32_t(code), WL_KEYBOARD_KEY_STATE_PRESSED);
+    org_kde_kwin_fake_input_keyboard_key(input_, uint32_t(code), WL_KEYBOARD_KEY_STATE_RELEASED);
+    wl_display_roundtrip(display_);
+  }
+
+ private:
+  static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version) {
+    auto* self = static_cast<FakeKeyboard*>(data);
+    // Version 4 is the first with keys.
+    if (std::string(interface) == org_kde_kwin_fake_input_interface.name && version >= 4) {
+      self->input_ = static_cast<org_kde_kwin_fake_input*>(
+          wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+    }
+  }
+  static void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+  static constexpr wl_registry_listener kListener = {OnGlobal, OnGlobalRemove};
+
+  wl_display* display_ = nullptr;
+  org_kde_kwin_fake_input* input_ = nullptr;
+};
+
+class KwinSession final : public Base {
+ public:
+  KwinSession() {
+    // Debian's binary carries a file capability that a container may refuse to grant: a plain
+    // copy runs anywhere.
+    fs::copy_file("/usr/bin/kwin_wayland", dir_ / "kwin_wayland");
+    StartBuses();
+    ProcessOptions options;
+    options.env = BaseEnvironment();
+    options.env.insert("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1");
+    options.env.insert("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1");
+    options.env.insert("XDG_SESSION_TYPE", "wayland");
+    // OpenGL on the software rasteriser: software compositing offers no screenshots.
+    options.env.insert("KWIN_COMPOSE", "O2");
+    options.stdout_path = dir_ / "kwin.log";
+    options.stderr_path = dir_ / "kwin.log";
+    kwin_ = std::make_unique<ChildProcess>(
+        AsUser({(dir_ / "kwin_wayland").string(), "--virtual", "--width", "1920", "--height",
+                "1080", "--no-lockscreen", "--socket", kKwinSocket}),
+        options);
+  }
+
+  bool WaitUntilReady() {
+    const bool up = PollUntil(
+        [&] { return !kwin_->Running() || (fs::exists(dir_ / kKwinSocket) && !Screenshot().isNull()); },
+        kStartTimeout, 200ms);
+    return up && kwin_->Running();
+  }
+
+  QSize Mode() const override { return {1920, 1080}; }
+  std::string OutputName() const override { return "Virtual-0"; }
+  QProcessEnvironment ClientEnvironment() const override {
+    return Base::ClientEnvironment(kKwinSocket);
+  }
+
+  bool SetScale(const std::string& scale) override {
+    // kscreen-doctor speaks to KWin's output management on Qt 5's own Wayland connection, in
+    // its own process, as the desktop's user: KWin offers that protocol only to a client whose
+    // executable it can read.
+    QProcessEnvironment env = ClientEnvironment();
+    env.insert("QT_QPA_PLATFORM", "wayland");
+    env.insert("KSCREEN_BACKEND_INPROCESS", "1");
+    env.insert("HOME", QString::fromStdString((dir_ / "home").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((dir_ / "home/.config").string()));
+    const auto result = e2e::RunCommand(
+        AsUser({"kscreen-doctor", "output." + OutputName() + ".scale." + scale}), env, 30000ms);
+    last_error_ = result.out + result.err;
+    return result.Ok();
+  }
+
+  void Key(int code) override {
+    const auto sent = e2e::RunCommand(
+        AsUser({fs::read_symlink("/proc/self/exe").string(), kFakeKeysOption, std::to_string(code)}),
+        ClientEnvironment());
+    EXPECT_TRUE(sent.Ok()) << "fake-input key " << code << ": " << sent.err;
+    std::this_thread::sleep_for(100ms);
+  }
+
+  QImage Screenshot() override {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    QDBusPendingCall pending = [&] {
+      QDBusMessage message =
+          QDBusMessage::createMethodCall("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
+                                         "org.kde.KWin.ScreenShot2", "CaptureScreen");
+      QVariantMap options;
+      options["native-resolution"] = true;
+      message.setArguments({QString::fromStdString(OutputName()), options,
+                            QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]))});
+      return bus_->asyncCall(message, 20000);
+    }();
+    ::close(fds[1]);
+    // The pixels come down the pipe while the answer says how many there are; the pipe never
+    // ends while QtDBus keeps its copy of our end, so the count says when all have come.
+    QByteArray data;
+    QVariantMap result;
+    qsizetype expected = -1;
+    char chunk[65536];
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (expected < 0 && pending.isFinished()) {
+        const QDBusMessage reply = pending.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+          last_error_ = "CaptureScreen: " + reply.errorMessage().toStdString() + "\n";
+          break;
+        }
+        result = qdbus_cast<QVariantMap>(reply.arguments().at(0));
+        expected = qsizetype(Unwrapped(result.value("stride")).toInt()) *
+                   Unwrapped(result.value("height")).toInt();
+      }
+      if (expected >= 0 && data.size() >= expected) break;
+      pollfd readable = {fds[0], POLLIN, 0};
+      if (::poll(&readable, 1, 50) < 0) break;
+      if (readable.revents == 0) continue;
+      const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+      if (got <= 0) break;
+      data.append(chunk, got);
+    }
+    ::close(fds[0]);
+    const int width = Unwrapped(result.value("width")).toInt();
+    const int height = Unwrapped(result.value("height")).toInt();
+    const int stride = Unwrapped(result.value("stride")).toInt();
+    const auto format = static_cast<QImage::Format>(Unwrapped(result.value("format")).toInt());
+    if (width <= 0 || height <= 0 || data.size() < qsizetype(stride) * height) {
+      last_error_ = "CaptureScreen: " + std::to_string(data.size()) + " bytes for " +
+                    std::to_string(width) + "x" + std::to_string(height) + "\n";
+      return {};
+    }
+    const QImage image(reinterpret_cast<const uchar*>(data.constData()), width, height, stride,
+                       format);
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+
+  std::string Log() const override { return LogOf("kwin.log") + last_error_; }
+
+ private:
+  std::unique_ptr<ChildProcess> kwin_;
+  std::string last_error_;
+};
+
+// A stalled start is tried once more; a second stall is the test's failure.
+template <typename Session>
+std::unique_ptr<DesktopSession> StartWithOneRetry(const char* name) {
+  std::string logs;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto session = std::make_unique<Session>();
+    if (session->WaitUntilReady()) return session;
+    logs += session->Log();
+    std::cerr << name << " stalled on start (attempt " << attempt + 1 << ")\n";
+  }
+  throw std::runtime_error(std::string(name) + " did not start twice: " + logs);
+}
+
+}  // namespace
+
+int SendKwinFakeKeys(const std::vector<int>& codes) {
+  FakeKeyboard keyboard;
+  if (!keyboard.Ready()) {
+    std::cerr << "no org_kde_kwin_fake_input version 4 on this display\n";
+    return 1;
+  }
+  for (const int code : codes) keyboard.Key(code);
+  return 0;
+}
+
+std::unique_ptr<DesktopSession> StartGnome() { return StartWithOneRetry<GnomeSession>("GNOME Shell"); }
+
+std::unique_ptr<DesktopSession> StartKwin() { return StartWithOneRetry<KwinSession>("KWin"); }
+
+}  // namespace wayland

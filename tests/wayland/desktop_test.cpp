@@ -1,0 +1,293 @@
+// The program as a native Wayland client of headless GNOME Shell 43 and KWin 5.27, driven by
+// keys through each desktop's own input interface: at whole and fractional scales, and across a
+// live change of scale, its pictures equal vistrel-render's at the output's mode size, and
+// --list-screens names the mode and the scale the desktop applies.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include "desktop_session.h"
+#include "file_text.h"
+#include "vistrel_on_xvfb.h"
+
+namespace wayland {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::ChildProcess;
+using e2e::kStartTimeout;
+using e2e::kStepTimeout;
+
+// vistrel-render's picture of the given patterns at pen 1 and 21 divisions.
+QImage Rendered(QSize size, const std::string& patterns) {
+  const auto result =
+      e2e::RunCommand({VISTREL_RENDER_BINARY, "--size",
+                       std::to_string(size.width()) + "x" + std::to_string(size.height()),
+                       "--patterns", patterns, "--pen", "1", "--grid", "21", "-o", "-"},
+                      QProcessEnvironment::systemEnvironment());
+  EXPECT_TRUE(result.Ok()) << result.err;
+  QImage image;
+  image.loadFromData(QByteArray(result.out.data(), static_cast<qsizetype>(result.out.size())),
+                     "PNG");
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+int PixelsDiffering(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) count += (p[x] & 0xFFFFFFU) != (q[x] & 0xFFFFFFU) ? 1 : 0;
+  }
+  return count;
+}
+
+using Starter = std::function<std::unique_ptr<DesktopSession>()>;
+
+Starter DesktopNamed(const std::string& name) { return name == "Gnome" ? StartGnome : StartKwin; }
+
+// Why the desktop cannot be tested here: not installed, or another version than the one these
+// tests were made on (how each starts headless, and takes keys and screenshots, changes between
+// versions). Empty when it can.
+std::string Untestable(const std::string& name) {
+  const std::string package = name == "Gnome" ? "gnome-shell" : "kwin-wayland";
+  const std::string wanted = name == "Gnome" ? "43." : "4:5.27.";
+  const auto version = e2e::RunCommand({"dpkg-query", "-W", "-f=${Version}", package},
+                                       QProcessEnvironment::systemEnvironment());
+  if (!version.Ok() || version.out.empty()) return package + " is not installed";
+  if (!version.out.starts_with(wanted)) {
+    return package + " " + version.out + " is not the version these tests were made on";
+  }
+  return {};
+}
+
+#define SKIP_UNLESS_TESTABLE(name)                                       \
+  if (const std::string why = Untestable(name); !why.empty()) {          \
+    GTEST_SKIP() << why;                                                 \
+  }
+
+// The program on a desktop at a given scale; its stderr is kept for the failure messages.
+class VistrelOnDesktop {
+ public:
+  VistrelOnDesktop(const std::string& desktop, const std::string& scale)
+      : name(desktop), session(DesktopNamed(desktop)()) {
+    if (scale != "1") {
+      EXPECT_TRUE(session->SetScale(scale)) << session->Log();
+    }
+    e2e::ProcessOptions options;
+    options.env = e2e::WithSanitizerOptions(session->ClientEnvironment());
+    options.stderr_path = log.filePath("vistrel.log").toStdString();
+    app = std::make_unique<ChildProcess>(std::vector<std::string>{VISTREL_BINARY}, options);
+  }
+
+  std::string Stderr() const { return ReadFile(log.filePath("vistrel.log").toStdString()); }
+
+  // The window's first frame: no pixel but black and the hint's red. The hint is gone for good
+  // 2.4 s after the window first shows, and a loaded machine may take no screenshot in its
+  // time: then a black screen with the program running for 3 s more will do, as the desktop
+  // itself shows colour (GNOME's panel and background) or, on KWin, nothing at all.
+  bool WaitForWindow() {
+    const auto all_black_but_hint = [&] {
+      last = session->Screenshot();
+      return !last.isNull() && e2e::CountPixels(last, last.rect(), [](QRgb p) {
+               return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
+             }) == 0;
+    };
+    if (!e2e::PollUntil([&] { return all_black_but_hint() || !app->Running(); }, kStartTimeout,
+                        200ms) ||
+        !app->Running()) {
+      return false;
+    }
+    if (e2e::HintShown(last)) return true;
+    std::this_thread::sleep_for(3s);
+    return app->Running() && all_black_but_hint();
+  }
+
+  // Waits until the output equals `expected`; the pixels differing in the last screenshot
+  // otherwise (-1: another size).
+  int WaitForPicture(const QImage& expected) {
+    int differing = -1;
+    e2e::PollUntil(
+        [&] {
+          last = session->Screenshot();
+          differing = PixelsDiffering(last, expected);
+          return differing == 0;
+        },
+        kStepTimeout, 100ms);
+    return differing;
+  }
+
+  void GridAt21Pen1() {
+    session->Key(keycode::kRightBracket);
+    session->Key(keycode::kMinus);
+    session->Key(keycode::k1);
+  }
+
+  std::string Describe(int differing, const std::string& step) const {
+    return std::to_string(differing) + " pixels differ in " + std::to_string(last.width()) + "x" +
+           std::to_string(last.height()) + "; saved " +
+           e2e::SaveScreenshot(last, name + "-" + step) + "\n" + Stderr();
+  }
+
+  std::string name;
+  QTemporaryDir log;
+  std::unique_ptr<DesktopSession> session;
+  std::unique_ptr<ChildProcess> app;
+  QImage last;
+};
+
+constexpr const char* kNotPixelExact = "pixel-exact";
+
+std::string ProcFile(qint64 pid, const char* name) {
+  return ReadFile("/proc/" + std::to_string(pid) + "/" + name);
+}
+
+// A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded (they took
+// the peak to 93-112 MB), and the peak at 1920x1080 is the libraries and the frames the compositor
+// reads: 33-44 MB, up to 51 MB where KWin holds Qt's own buffers long enough for Qt to make a
+// third (measured without sanitizers).
+void ExpectLight(qint64 pid) {
+  const std::string maps = ProcFile(pid, "maps");
+  for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
+    EXPECT_EQ(maps.find(heavy), std::string::npos) << heavy << " is loaded";
+  }
+  const std::string status = ProcFile(pid, "status");
+  const auto at = status.find("VmHWM:");
+  ASSERT_NE(at, std::string::npos);
+  const long peak_kb = std::stol(status.substr(at + 6));
+  std::cout << "VmHWM " << peak_kb << " kB\n";
+#if !VISTREL_SANITIZED
+  EXPECT_LE(peak_kb, 56 * 1024);
+#endif
+}
+
+struct ScaleCase {
+  const char* desktop;
+  const char* scale;
+};
+
+std::string CaseName(const ScaleCase& c) {
+  std::string scale = c.scale;
+  std::replace(scale.begin(), scale.end(), '.', '_');
+  return std::string(c.desktop) + "_Scale" + scale;
+}
+
+class DesktopScales : public ::testing::TestWithParam<ScaleCase> {};
+
+// The grid at pen 1 and the circles over it are exactly vistrel-render's pictures at the mode
+// size, with no notice; "q" ends the program.
+TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
+  SKIP_UNLESS_TESTABLE(GetParam().desktop);
+  VistrelOnDesktop v(GetParam().desktop, GetParam().scale);
+  ASSERT_TRUE(v.WaitForWindow()) << v.Describe(-1, "start") << v.session->Log();
+  const QSize mode = v.session->Mode();
+  const std::string step = CaseName(GetParam());
+  v.GridAt21Pen1();
+  int d = v.WaitForPicture(Rendered(mode, "1"));
+  EXPECT_EQ(d, 0) << v.Describe(d, step + "-grid");
+  v.session->Key(keycode::k4);
+  d = v.WaitForPicture(Rendered(mode, "1,4"));
+  EXPECT_EQ(d, 0) << v.Describe(d, step + "-circles");
+  EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
+  ExpectLight(v.app->Pid());
+  v.session->Key(keycode::kQ);
+  auto status = v.app->WaitFor(5s);
+  if (!status) {
+    // The desktops' injected keys are lost now and then (about one "q" in twenty here); a
+    // program that does not end on "q" stays running after the second as well.
+    std::cout << "q sent again\n";
+    v.session->Key(keycode::kQ);
+    status = v.app->WaitFor(kStepTimeout);
+  }
+  ASSERT_TRUE(status.has_value()) << "still running after q\n" << v.Stderr();
+  EXPECT_TRUE(status->ExitedWith(0)) << *status << "\n" << v.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopScales,
+    ::testing::Values(ScaleCase{"Gnome", "1"}, ScaleCase{"Gnome", "2"}, ScaleCase{"Gnome", "1.5"},
+                      ScaleCase{"Gnome", "1.25"}, ScaleCase{"Kwin", "1"}, ScaleCase{"Kwin", "2"},
+                      ScaleCase{"Kwin", "1.5"}, ScaleCase{"Kwin", "1.25"}),
+    [](const auto& p) { return CaseName(p.param); });
+
+class DesktopLiveChange : public ::testing::TestWithParam<const char*> {};
+
+// Into a fractional scale and out again while the program runs: each time the picture becomes
+// the exact one for the new scale, and keys still reach the window.
+TEST_P(DesktopLiveChange, IntoAndOutOfAFractionalScale) {
+  SKIP_UNLESS_TESTABLE(GetParam());
+  VistrelOnDesktop v(GetParam(), "1");
+  ASSERT_TRUE(v.WaitForWindow()) << v.Describe(-1, "change-start") << v.session->Log();
+  const QSize mode = v.session->Mode();
+  v.GridAt21Pen1();
+  int d = v.WaitForPicture(Rendered(mode, "1"));
+  ASSERT_EQ(d, 0) << v.Describe(d, "change-1");
+  ASSERT_TRUE(v.session->SetScale("1.5")) << v.session->Log();
+  d = v.WaitForPicture(Rendered(mode, "1"));
+  EXPECT_EQ(d, 0) << v.Describe(d, "change-1_5");
+  v.session->Key(keycode::k4);
+  d = v.WaitForPicture(Rendered(mode, "1,4"));
+  EXPECT_EQ(d, 0) << v.Describe(d, "change-1_5-keys");
+  ASSERT_TRUE(v.session->SetScale("1")) << v.session->Log();
+  d = v.WaitForPicture(Rendered(mode, "1,4"));
+  EXPECT_EQ(d, 0) << v.Describe(d, "change-back-1");
+  v.session->Key(keycode::k5);
+  d = v.WaitForPicture(Rendered(mode, "1,4,5"));
+  EXPECT_EQ(d, 0) << v.Describe(d, "change-back-1-keys");
+  EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
+  EXPECT_TRUE(v.app->Running()) << v.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLiveChange, ::testing::Values("Gnome", "Kwin"),
+                         [](const auto& p) { return std::string(p.param); });
+
+class DesktopListScreens : public ::testing::TestWithParam<const char*> {};
+
+// The mode in pixels and the scale the desktop applies, not the whole scale it tells clients.
+TEST_P(DesktopListScreens, NamesTheModeAndTheTrueScale) {
+  SKIP_UNLESS_TESTABLE(GetParam());
+  const std::unique_ptr<DesktopSession> session = DesktopNamed(GetParam())();
+  for (const char* scale : {"1", "1.25", "1.5", "2"}) {
+    SCOPED_TRACE(scale);
+    if (std::string(scale) != "1") {
+      ASSERT_TRUE(session->SetScale(scale)) << session->Log();
+    }
+    std::string expected = "1: " + session->OutputName() + ", 1920x1080 pixels at 0,0, scale " +
+                           std::string(scale) + "\n";
+    e2e::CommandResult listed;
+    // The new scale reaches clients a moment after the desktop has said yes.
+    e2e::PollUntil(
+        [&] {
+          listed = e2e::RunCommand({VISTREL_BINARY, "--list-screens"},
+                                   e2e::WithSanitizerOptions(session->ClientEnvironment()));
+          return listed.out == expected;
+        },
+        kStepTimeout, 200ms);
+    EXPECT_TRUE(listed.Ok()) << listed.err;
+    EXPECT_EQ(listed.out, expected) << listed.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopListScreens, ::testing::Values("Gnome", "Kwin"),
+                         [](const auto& p) { return std::string(p.param); });
+
+}  // namespace
+}  // namespace wayland
+
+// QtDBus wants an application object for its connections.
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == wayland::kFakeKeysOption) {
+    std::vector<int> codes;
+    for (int i = 2; i < argc; ++i) codes.push_back(std::atoi(argv[i]));
+    return wayland::SendKwinFakeKeys(codes);
+  }
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
