@@ -31,8 +31,10 @@ Failure CannotWrite(const FileError& error) {
 
 // Screen and window are the image: the window covers the screen it shows the picture on.
 void Paint(QImage& image, const PatternState& state) {
-  RasterSurface surface(image.size());
-  surface.Bind(&image);
+  const PixelSize size{image.width(), image.height()};
+  RasterSurface surface(size);
+  surface.Bind(PixelBuffer{image.bits(), static_cast<std::ptrdiff_t>(image.bytesPerLine()),
+                           size.width, size.height, ChannelOrder::kBgra});
   ReDraw(state, surface);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "pattern_state.h"
+
 namespace {
 constexpr std::int16_t kLargeCircles = 50;
 constexpr std::int16_t kQuarterCircles = 30;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "palette_colour.h"
+#include "pattern_state.h"
 
 void DrawColourBars(const PatternState& /*state*/, DrawingSurface& surface) {
   const float sh = surface.ScreenHeight();

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "drawing_surface.h"
-#include "pattern_state.h"
+
+struct PatternState;
 
 // Sixteen vertical bars in palette order, edge to edge across the screen.
 void DrawColourBars(const PatternState& state, DrawingSurface& surface);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "pattern_state.h"
+
 namespace {
 float RowHeight(const PatternState& state, const DrawingSurface& surface) {
   return static_cast<float>(static_cast<double>(surface.ScreenHeight()) / state.GridCount);

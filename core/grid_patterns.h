@@ -1,7 +1,8 @@
 #pragma once
 
 #include "drawing_surface.h"
-#include "pattern_state.h"
+
+struct PatternState;
 
 // Rows: horizontal lines at every 1/n of the screen height, plus top and bottom borders.
 void DrawRows(const PatternState& state, DrawingSurface& surface, Colour colour);

@@ -21,34 +21,35 @@ void ApplyKeyDown(PatternState& state, const KeyStroke& stroke, KeyEffects& effe
   // Ctrl is the gesture that switches off on every layout.
   const bool switches_off =
       (stroke.Modifiers == kShiftMask && !TypesDigit(stroke)) || stroke.Modifiers == kCtrlMask;
-  if (switches_off && stroke.KeyCode >= kKeyDigit1 && stroke.KeyCode <= kKeyDigit6) {
-    On(state, stroke.KeyCode - kKeyDigit1 + 1) = false;
+  if (const int k = PatternOfKey(stroke.KeyCode); switches_off && k != 0) {
+    On(state, k) = false;
+    effects.Redraw = true;
+  }
+}
+
+void SwitchOn(PatternState& state, int k, KeyEffects& effects) {
+  if (PatternNumber(k).Shows == PatternSetting::kColourIndex) {
+    // Every press, on or not: the colour advances before it is shown, so the first press shows
+    // entry 1.
+    state.ColourIndex = Step(state.ColourIndex, +1, 0, kPaletteSize - 1);
+    On(state, k) = true;
+    effects.Redraw = true;
+  } else if (bool& on = On(state, k); !on) {
+    on = true;
     effects.Redraw = true;
   }
 }
 
 void ApplyCharacter(PatternState& state, std::int16_t character, KeyEffects& effects) {
+  if (const int k = PatternOfKey(character); k != 0) {
+    SwitchOn(state, k, effects);
+    return;
+  }
   switch (character) {
     case 'q':
     case 'Q':
       effects.Quit = true;
       effects.Redraw = false;  // nothing more is drawn
-      return;
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-      if (bool& on = On(state, character - '0'); !on) {
-        on = true;
-        effects.Redraw = true;
-      }
-      return;
-    case '6':
-      // The colour advances before it is shown, so the first press shows entry 1.
-      state.ColourIndex = Step(state.ColourIndex, +1, 0, kPaletteSize - 1);
-      On(state, 6) = true;
-      effects.Redraw = true;
       return;
     case '+':
     case '-':

@@ -5,11 +5,11 @@
 
 #include "pattern_state.h"
 
-// Key codes of the keys with a command of their own; the digit row is recognised by its physical
-// keys, so that switching off follows the key's place whatever the layout types there.
+// Key codes of the keys with a command of their own (Windows' virtual-key codes); the digit row
+// is recognised by its physical keys, so that switching off follows the key's place whatever the
+// layout types there. A digit key's code is its digit's character code.
 inline constexpr std::int16_t kKeyF1 = 112;
 inline constexpr std::int16_t kKeyDigit1 = 49;
-inline constexpr std::int16_t kKeyDigit6 = 54;
 
 // Modifier bits of KeyStroke::Modifiers.
 inline constexpr std::int16_t kShiftMask = 1;
@@ -33,8 +33,8 @@ struct KeyEffects {
   bool operator==(const KeyEffects&) const = default;
 };
 
-// Applies one key press to the state: the key-down part (Shift+digit-row key switches a pattern
-// off when the press types no digit, Ctrl+digit-row key always; F1 asks for help) and then the
+// Applies one key press to the state: the key-down part (Shift with a pattern's digit-row key
+// switches it off when the press types no digit, Ctrl with it always; F1 asks for help) and then the
 // character it typed, unless Ctrl is held. Every key also dismisses the start-up hint, which is
 // the window's business.
 KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke);

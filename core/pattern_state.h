@@ -5,8 +5,8 @@
 
 #include "drawing_surface.h"
 #include "palette_colour.h"
+#include "pattern_table.h"
 
-inline constexpr int kPatternCount = 6;
 inline constexpr std::int16_t kMinGridCount = 2;
 inline constexpr std::int16_t kMaxGridCount = 60;
 inline constexpr std::int16_t kDefaultGridCount = 20;
@@ -17,7 +17,7 @@ inline constexpr std::int16_t kDefaultPenWidth = 2;
 // Everything the picture is made of. The picture is never edited in place: it is rebuilt from
 // this, so two equal states always give the same pixels.
 struct PatternState {
-  // Indexed 1..6 like the keys that switch the patterns on; element 0 is unused.
+  // Indexed 1..kPatternCount like the keys that switch the patterns on; element 0 is unused.
   std::array<bool, kPatternCount + 1> PatternOn{};
   std::int16_t GridCount = kDefaultGridCount;
   std::int16_t ColourIndex = 0;
@@ -27,8 +27,8 @@ struct PatternState {
   bool operator==(const PatternState&) const = default;
 };
 
-// Clears the surface and draws every enabled pattern, 1 to 6, each over the ones before.
-// Patterns hidden entirely under a later one are skipped; the pixels come out the same.
+// Clears the surface and draws every enabled pattern in the table's order, each over the ones
+// before. Patterns hidden entirely under a later one are skipped; the pixels come out the same.
 void ReDraw(const PatternState& state, DrawingSurface& surface);
 
 // The same picture drawn the long way, every enabled pattern in turn; kept as the reference

@@ -1,9 +1,10 @@
 #include "raster_surface.h"
 
-#include <QPainter>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 double ToPixels(float twips) { return static_cast<double>(twips) / RasterSurface::kTwipsPerPixel; }
@@ -35,26 +36,24 @@ int CeilToInt(double v) {
   return v > i ? i + 1 : i;
 }
 
-// The bound image's pixels, looked up once per operation: QImage's accessors are not inline and
-// detach on every call, which costs more than filling the few pixels of a span. Coordinates are
-// the picture's; all arithmetic is done in them and only the final whole pixels are moved by the
-// band's origin, so a band holds exactly the pixels of the whole picture.
+// The bound pixels, with all arithmetic done in the picture's coordinates: only the final whole
+// pixels are moved by the band's origin, so a band holds exactly the pixels of the whole picture.
 struct Pixels {
-  Pixels(QImage& image, QPoint origin)
-      : bits(image.bits()),
-        bytes_per_line(image.bytesPerLine()),
-        left(origin.x()),
-        top(origin.y()),
-        width(image.width()),
-        height(image.height()) {}
+  Pixels(const PixelBuffer& band, PixelPoint origin)
+      : bits(band.pixels),
+        stride(band.stride),
+        left(origin.x),
+        top(origin.y),
+        width(band.width),
+        height(band.height) {}
   // The pixel at picture column x of picture row row, both inside the band.
   std::uint32_t* At(int x, int row) const {
-    return reinterpret_cast<std::uint32_t*>(bits + (row - top) * bytes_per_line) + (x - left);
+    return reinterpret_cast<std::uint32_t*>(bits + (row - top) * stride) + (x - left);
   }
   int FirstRow() const { return top; }
   int LastRow() const { return top + height - 1; }
-  uchar* bits;
-  qsizetype bytes_per_line;
+  std::uint8_t* bits;
+  std::ptrdiff_t stride;
   int left;
   int top;
   int width;
@@ -93,95 +92,126 @@ void FillPixels(const Pixels& px, int left, int top, int right, int bottom, std:
 }
 }  // namespace
 
-RasterSurface::RasterSurface(QSize screen_pixels) : screen_(screen_pixels) {}
+RasterSurface::RasterSurface(PixelSize screen_pixels) : screen_(screen_pixels) {}
 
-void RasterSurface::Bind(QImage* image) {
-  Bind(image, QPoint(0, 0), image ? image->size() : QSize());
+void RasterSurface::Bind(const PixelBuffer& picture) {
+  Bind(picture, {}, {picture.width, picture.height});
 }
 
-void RasterSurface::Bind(QImage* band, QPoint origin, QSize picture) {
-  Q_ASSERT(band == nullptr || band->depth() == 32);
-  image_ = band;
+void RasterSurface::Bind(const PixelBuffer& band, PixelPoint origin, PixelSize picture) {
+  band_ = band;
   origin_ = origin;
   picture_ = picture;
 }
 
-void RasterSurface::SetScreenSize(QSize screen_pixels) { screen_ = screen_pixels; }
+void RasterSurface::Unbind() { band_ = {}; }
 
-std::uint32_t RasterSurface::ToPixel(Colour colour) {
+void RasterSurface::SetScreenSize(PixelSize screen_pixels) { screen_ = screen_pixels; }
+
+std::uint32_t RasterSurface::ToPixel(Colour colour, ChannelOrder order) {
   const std::uint32_t r = colour & 0xFFU;
   const std::uint32_t g = (colour >> 8) & 0xFFU;
   const std::uint32_t b = (colour >> 16) & 0xFFU;
-  return 0xFF000000U | (r << 16) | (g << 8) | b;
+  const std::uint32_t first = order == ChannelOrder::kBgra ? b : r;
+  const std::uint32_t third = order == ChannelOrder::kBgra ? r : b;
+  // The four bytes in memory order: first, green, third, alpha.
+  if constexpr (std::endian::native == std::endian::little) {
+    return first | (g << 8) | (third << 16) | 0xFF000000U;
+  } else {
+    return (first << 24) | (g << 16) | (third << 8) | 0xFFU;
+  }
 }
 
 float RasterSurface::WindowWidth() const {
-  return image_ ? static_cast<float>(picture_.width() * kTwipsPerPixel) : 0.0F;
+  return Bound() ? static_cast<float>(picture_.width * kTwipsPerPixel) : 0.0F;
 }
 float RasterSurface::WindowHeight() const {
-  return image_ ? static_cast<float>(picture_.height() * kTwipsPerPixel) : 0.0F;
+  return Bound() ? static_cast<float>(picture_.height * kTwipsPerPixel) : 0.0F;
 }
 float RasterSurface::ScreenWidth() const {
-  return static_cast<float>(screen_.width() * kTwipsPerPixel);
+  return static_cast<float>(screen_.width * kTwipsPerPixel);
 }
 float RasterSurface::ScreenHeight() const {
-  return static_cast<float>(screen_.height() * kTwipsPerPixel);
+  return static_cast<float>(screen_.height * kTwipsPerPixel);
 }
 
 void RasterSurface::ClearImage() {
-  if (image_) image_->fill(ToPixel(kBlack));
+  if (!Bound()) return;
+  const Pixels px(band_, origin_);
+  FillPixels(px, px.left, px.top, px.left + px.width, px.top + px.height,
+             ToPixel(kBlack, band_.order));
 }
 
 void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colour) {
-  if (!image_) return;
+  if (!Bound()) return;
   // Rounded to whole pixels on both sides, so boxes that share an edge tile without gaps.
   const auto round = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
   const int left = round(std::min(x1, x2));
   const int top = round(std::min(y1, y2));
   const int right = round(std::max(x1, x2));
   const int bottom = round(std::max(y1, y2));
-  // A box over the whole picture (the full-screen colour) is one plain fill, the cheapest frame.
-  if (left <= 0 && top <= 0 && right >= picture_.width() && bottom >= picture_.height()) {
-    image_->fill(ToPixel(colour));
-    return;
-  }
-  FillPixels(Pixels(*image_, origin_), left, top, right, bottom, ToPixel(colour));
+  FillPixels(Pixels(band_, origin_), left, top, right, bottom, ToPixel(colour, band_.order));
 }
 
 void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) {
-  if (!image_) return;
-  const std::uint32_t pixel = ToPixel(colour);
+  if (!Bound()) return;
+  const std::uint32_t pixel = ToPixel(colour, band_.order);
   const auto whole = [](float t) { return static_cast<int>(std::floor(ToPixels(t))); };
   if (y1 == y2) {
-    const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(width), picture_.height());
-    FillPixels(Pixels(*image_, origin_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
+    const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(width), picture_.height);
+    FillPixels(Pixels(band_, origin_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
                bottom + 1, pixel);
   } else if (x1 == x2) {
-    const auto [left, right] = PenSpan(ToPixels(x1), Pen(width), picture_.width());
-    FillPixels(Pixels(*image_, origin_), left, whole(std::min(y1, y2)), right + 1,
+    const auto [left, right] = PenSpan(ToPixels(x1), Pen(width), picture_.width);
+    FillPixels(Pixels(band_, origin_), left, whole(std::min(y1, y2)), right + 1,
                whole(std::max(y1, y2)) + 1, pixel);
   } else {
-    DrawSlantedLine(x1, y1, x2, y2, colour, Pen(width));
+    DrawSlantedLine(x1, y1, x2, y2, pixel, Pen(width));
   }
 }
 
-void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour,
+void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, std::uint32_t pixel,
                                     int pen) {
-  // A view of the same pixels with no device-pixel ratio, so the pen is not scaled by it.
-  QImage view(image_->bits(), image_->width(), image_->height(), image_->bytesPerLine(),
-              image_->format());
-  QPainter painter(&view);
-  painter.translate(-origin_);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  QPen qpen{QColor::fromRgb(ToPixel(colour))};
-  qpen.setWidth(pen);
-  qpen.setCapStyle(Qt::FlatCap);
-  painter.setPen(qpen);
-  painter.drawLine(QPointF(ToPixels(x1), ToPixels(y1)), QPointF(ToPixels(x2), ToPixels(y2)));
+  // Every pixel whose centre lies less than half a pen width from the line and strictly between
+  // its two ends (flat caps), as the circles are drawn: an 8-connected pixel path at pen width 1.
+  const double ax = ToPixels(x1);
+  const double ay = ToPixels(y1);
+  const double dx = ToPixels(x2) - ax;
+  const double dy = ToPixels(y2) - ay;
+  const double length = std::hypot(dx, dy);
+  const double half = pen / 2.0;
+  const Pixels px(band_, origin_);
+
+  // Both conditions are linear in x along a row: along = (x - ax) * dx + (y - ay) * dy must lie
+  // in (0, length^2), across = (x - ax) * dy - (y - ay) * dx in (-half * length, half * length).
+  // dx and dy are both non-zero, so each gives an interval of x.
+  const auto interval = [](double slope, double offset, double low, double high) {
+    const double a = (low - offset) / slope;
+    const double b = (high - offset) / slope;
+    return std::pair<double, double>{std::min(a, b), std::max(a, b)};
+  };
+  const int first_row =
+      std::max(px.FirstRow(), static_cast<int>(std::floor(std::min(ay, ay + dy) - half - 1)));
+  const int last_row =
+      std::min(px.LastRow(), static_cast<int>(std::ceil(std::max(ay, ay + dy) + half + 1)));
+  // Columns far beyond the band are cut before they become whole numbers.
+  const double min_x = px.left - 2.0;
+  const double max_x = px.left + px.width + 2.0;
+  for (int row = first_row; row <= last_row; ++row) {
+    const double y = row + 0.5 - ay;
+    const auto [along_low, along_high] = interval(dx, y * dy, 0, length * length);
+    const auto [across_low, across_high] =
+        interval(dy, -y * dx, -half * length, half * length);
+    // The columns whose centre lies strictly inside both intervals.
+    const double low = std::clamp(ax + std::max(along_low, across_low), min_x, max_x);
+    const double high = std::clamp(ax + std::min(along_high, across_high), min_x, max_x);
+    if (low >= high) continue;
+    FillSpan(px, row, FloorToInt(low - 0.5) + 1, CeilToInt(high - 0.5) - 1, pixel);
+  }
 }
 
 void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour, int width) {
-  if (!image_) return;
+  if (!Bound()) return;
   // Every pixel whose centre lies within half a pen width of the circle: one connected pixel
   // ring at pen width 1, found row by row without a general stroker.
   const double cx = ToPixels(x);
@@ -190,9 +220,8 @@ void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour, in
   const double half = Pen(width) / 2.0;
   const double outer = r + half;
   const double inner = r - half;
-  const std::uint32_t pixel = ToPixel(colour);
-  const Pixels px(*image_, origin_);
-
+  const std::uint32_t pixel = ToPixel(colour, band_.order);
+  const Pixels px(band_, origin_);
   // Only the band's rows are visited: circles cost in proportion to the band, not the picture.
   const int first_row = std::max(px.FirstRow(), static_cast<int>(std::floor(cy - outer)));
   const int last_row = std::min(px.LastRow(), static_cast<int>(std::ceil(cy + outer)));

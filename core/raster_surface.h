@@ -1,27 +1,26 @@
 #pragma once
 
-#include <QImage>
-#include <QPoint>
-#include <QSize>
 #include <cstdint>
 
 #include "drawing_surface.h"
+#include "pixel_buffer.h"
 
-// Draws into a 32-bit QImage in device pixels, without anti-aliasing. The image is not owned:
-// the window binds the buffer it shows on screen, so the picture exists only once in memory.
+// Draws into 32-bit pixels in device pixels, without anti-aliasing. The pixels are not owned: the
+// window binds the buffer it shows on screen, so the picture exists only once in memory.
 class RasterSurface final : public DrawingSurface {
  public:
   static constexpr int kTwipsPerPixel = 15;
 
-  explicit RasterSurface(QSize screen_pixels = {});
+  explicit RasterSurface(PixelSize screen_pixels = {});
 
-  // image must stay alive while bound and be RGB32 or (premultiplied) ARGB32.
-  void Bind(QImage* image);
+  // The pixels must stay alive while bound.
+  void Bind(const PixelBuffer& picture);
   // Draws only the part of a picture of the given size that falls into band, whose top-left
   // pixel is the picture's pixel origin: every pixel comes out as in the whole picture, so a
   // picture can be painted band by band in a small, cache-hot buffer.
-  void Bind(QImage* band, QPoint origin, QSize picture);
-  void SetScreenSize(QSize screen_pixels);
+  void Bind(const PixelBuffer& band, PixelPoint origin, PixelSize picture);
+  void Unbind();
+  void SetScreenSize(PixelSize screen_pixels);
 
   void ClearImage() override;
   void DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) override;
@@ -33,13 +32,15 @@ class RasterSurface final : public DrawingSurface {
   float ScreenWidth() const override;
   float ScreenHeight() const override;
 
-  static std::uint32_t ToPixel(Colour colour);
+  // The pixel of an opaque colour as it lies in memory, its bytes in the given order.
+  static std::uint32_t ToPixel(Colour colour, ChannelOrder order = ChannelOrder::kBgra);
 
  private:
-  void DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour, int pen);
+  bool Bound() const { return band_.pixels != nullptr; }
+  void DrawSlantedLine(float x1, float y1, float x2, float y2, std::uint32_t pixel, int pen);
 
-  QImage* image_ = nullptr;
-  QPoint origin_;
-  QSize picture_;
-  QSize screen_;
+  PixelBuffer band_;
+  PixelPoint origin_;
+  PixelSize picture_;
+  PixelSize screen_;
 };

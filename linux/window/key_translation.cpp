@@ -4,31 +4,29 @@
 
 #include <QKeyEvent>
 #include <memory>
+#include <string_view>
 
+#include "pattern_table.h"
 #include "xkb_handles.h"
 
 namespace {
-// X keycodes (evdev + 8) of the main row's 1 to 6 keys.
+// X keycodes (evdev + 8) of the main row's digit keys: 1 to 9, then 0.
 constexpr quint32 kNativeDigit1 = 10;
-constexpr quint32 kNativeDigit6 = 15;
+constexpr quint32 kNativeDigit0 = 19;
+
+// The digit key's code, if a pattern has that digit; 0 otherwise.
+std::int16_t PatternDigit(char digit) {
+  return PatternOfKey(digit) != 0 ? static_cast<std::int16_t>(digit) : 0;
+}
 
 // Without scan codes, Shift+digit arrives as the US layout's shifted symbol.
 std::int16_t DigitFromKey(int key) {
-  switch (key) {
-    case Qt::Key_Exclam:
-      return kKeyDigit1;
-    case Qt::Key_At:
-      return kKeyDigit1 + 1;
-    case Qt::Key_NumberSign:
-      return kKeyDigit1 + 2;
-    case Qt::Key_Dollar:
-      return kKeyDigit1 + 3;
-    case Qt::Key_Percent:
-      return kKeyDigit1 + 4;
-    case Qt::Key_AsciiCircum:
-      return kKeyDigit1 + 5;
-    default:
-      break;
+  static constexpr std::string_view kShiftedDigits = "!@#$%^&*()";
+  if (key > 0 && key < 0x80) {
+    if (const std::size_t i = kShiftedDigits.find(static_cast<char>(key));
+        i != std::string_view::npos) {
+      return PatternDigit("1234567890"[i]);
+    }
   }
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::int16_t>(key);
   return 0;
@@ -45,8 +43,9 @@ std::int16_t KeyCodeOf(const QKeyEvent& event, bool native_keys) {
   }
   const quint32 scan = event.nativeScanCode();
   if (native_keys && scan != 0) {
-    if (scan >= kNativeDigit1 && scan <= kNativeDigit6) {
-      return static_cast<std::int16_t>(kKeyDigit1 + (scan - kNativeDigit1));
+    if (scan >= kNativeDigit1 && scan <= kNativeDigit0) {
+      const char digit = "1234567890"[scan - kNativeDigit1];
+      if (const std::int16_t code = PatternDigit(digit); code != 0) return code;
     }
   } else if (!keypad) {
     if (const std::int16_t digit = DigitFromKey(key); digit != 0) return digit;

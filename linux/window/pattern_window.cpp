@@ -226,10 +226,10 @@ void PatternWindow::SchedulePresent() {
 // hint over it in the window's logical coordinates.
 void PatternWindow::PaintBand(QImage& band, QPoint origin) {
   const QSize picture = PictureSize();
-  surface_.SetScreenSize(picture);
-  surface_.Bind(&band, origin, picture);
+  surface_.SetScreenSize(PixelSizeOf(picture));
+  surface_.Bind(PixelsOf(band), PixelPointOf(origin), PixelSizeOf(picture));
   ::ReDraw(state_, surface_);
-  surface_.Bind(nullptr);
+  surface_.Unbind();
   if (!notice_ && !hint_shown_) return;
   QPainter painter(&band);
   painter.translate(-origin);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pattern_state.h"
 #include "recording_surface.h"
 
 namespace {

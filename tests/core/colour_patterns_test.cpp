@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "palette_colour.h"
+#include "pattern_state.h"
 #include "recording_surface.h"
 
 namespace {

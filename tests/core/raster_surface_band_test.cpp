@@ -1,20 +1,75 @@
-// A picture painted band by band, each band into a small image of its own, must hold exactly
+// A picture painted band by band, each band into a small buffer of its own, must hold exactly
 // the pixels of the picture painted whole: presenters that keep no frame repaint any part of it.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QRect>
-#include <QSize>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
-#include "image_difference.h"
 #include "pattern_state.h"
+#include "pixel_difference.h"
 #include "raster_surface.h"
 
 namespace {
 // Pixels a band forgets to paint show as this.
-constexpr QRgb kStale = 0xFF123456;
+constexpr std::uint32_t kStale = 0xFF123456;
+
+struct Rect {
+  int left, top, width, height;
+};
+
+using Paint = std::function<void(RasterSurface&)>;
+
+PixelImage Whole(const Paint& paint, PixelSize size) {
+  PixelImage image(size);
+  image.Fill(kStale);
+  RasterSurface surface(size);
+  surface.Bind(image.Buffer());
+  paint(surface);
+  return image;
+}
+
+// Paints rect of the picture into a buffer of rect's size and copies it into picture.
+void PaintBand(const Paint& paint, PixelSize size, const Rect& rect, PixelImage& picture) {
+  PixelImage band({rect.width, rect.height});
+  band.Fill(kStale);
+  RasterSurface surface(size);
+  surface.Bind(band.Buffer(), {rect.left, rect.top}, size);
+  paint(surface);
+  const PixelBuffer to = picture.Buffer();
+  for (int y = 0; y < rect.height; ++y) {
+    std::memcpy(to.Row(rect.top + y) + rect.left, band.Data() + std::ptrdiff_t{y} * rect.width,
+                static_cast<std::size_t>(rect.width) * 4);
+  }
+}
+
+// Every banding of the picture, and a part that starts neither at the left edge nor on a band
+// boundary, as an exposed area may, give the whole picture's pixels.
+void ExpectBandsMatchTheWhole(const Paint& paint) {
+  for (const PixelSize size : {PixelSize{1366, 768}, PixelSize{1023, 767}}) {
+    const PixelImage want = Whole(paint, size);
+    for (const int band_height : {1, 7, 64, 1000}) {
+      PixelImage got(size);
+      got.Fill(kStale);
+      for (int top = 0; top < size.height; top += band_height) {
+        PaintBand(paint, size, {0, top, size.width, std::min(band_height, size.height - top)},
+                  got);
+      }
+      EXPECT_EQ(got, want) << size.width << "x" << size.height << " in bands of " << band_height
+                           << " rows: " << FirstDifference(got, want);
+    }
+    const Rect part{13, 301, 517, 45};
+    PixelImage got(size);
+    got.Fill(kStale);
+    PaintBand(paint, size, part, got);
+    for (int y = part.top; y < part.top + part.height; ++y) {
+      for (int x = part.left; x < part.left + part.width; ++x) {
+        ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << "a part at 13,301: pixel " << x << "," << y;
+      }
+    }
+  }
+}
 
 struct BandCase {
   const char* name;
@@ -35,28 +90,6 @@ const BandCase kCases[] = {{"rows_pen_1", {1}, 21, 1, 0},
                            {"grid_circles", {3, 4}, 21, 2, 0},
                            {"grid_over_bars", {1, 2, 5}, 15, 3, 0}};
 
-QImage Whole(const PatternState& state, QSize size) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(kStale);
-  RasterSurface surface(size);
-  surface.Bind(&image);
-  ReDraw(state, surface);
-  return image;
-}
-
-// Paints rect of the picture into an image of rect's size and copies it into picture.
-void PaintBand(const PatternState& state, QSize size, const QRect& rect, QImage& picture) {
-  QImage band(rect.size(), QImage::Format_RGB32);
-  band.fill(kStale);
-  RasterSurface surface(size);
-  surface.Bind(&band, rect.topLeft(), size);
-  ReDraw(state, surface);
-  for (int y = 0; y < rect.height(); ++y) {
-    std::memcpy(picture.scanLine(rect.top() + y) + std::ptrdiff_t{rect.left()} * 4,
-                band.constScanLine(y), static_cast<std::size_t>(rect.width()) * 4);
-  }
-}
-
 class RasterSurfaceBands : public testing::TestWithParam<BandCase> {};
 
 TEST_P(RasterSurfaceBands, EveryBandingGivesThePixelsOfTheWholePicture) {
@@ -66,29 +99,23 @@ TEST_P(RasterSurfaceBands, EveryBandingGivesThePixelsOfTheWholePicture) {
   state.GridCount = c.grid;
   state.PenWidth = c.pen;
   state.ColourIndex = c.colour;
-  for (const QSize size : {QSize(1366, 768), QSize(1023, 767)}) {
-    const QImage want = Whole(state, size);
-    for (const int band_height : {1, 7, 64, 1000}) {
-      QImage got(size, QImage::Format_RGB32);
-      got.fill(kStale);
-      for (int top = 0; top < size.height(); top += band_height) {
-        PaintBand(state, size, QRect(0, top, size.width(), band_height) & QRect({}, size), got);
-      }
-      EXPECT_EQ(got, want) << size.width() << "x" << size.height() << " in bands of " << band_height
-                           << " rows: " << FirstDifference(got, want);
-    }
-    // A part that starts neither at the left edge nor on a band boundary, as an exposed area may.
-    const QRect part(13, 301, 517, 45);
-    QImage got = want.copy();
-    got.fill(kStale);
-    PaintBand(state, size, part, got);
-    EXPECT_EQ(got.copy(part), want.copy(part))
-        << "a part at 13,301: " << FirstDifference(got.copy(part), want.copy(part));
-  }
+  ExpectBandsMatchTheWhole([&state](RasterSurface& surface) { ReDraw(state, surface); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, RasterSurfaceBands, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<BandCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// No pattern draws slanted lines, but the surface offers them: they keep the binding too, steep
+// and shallow, thin and thick, running off the picture.
+TEST(RasterSurfaceBandsSlanted, EveryBandingGivesThePixelsOfTheWholePicture) {
+  constexpr float kT = RasterSurface::kTwipsPerPixel;
+  ExpectBandsMatchTheWhole([](RasterSurface& surface) {
+    surface.DrawLine(0, 0, 1366 * kT, 768 * kT, kWhite, 1);
+    surface.DrawLine(100.3F * kT, 700 * kT, 130.7F * kT, 2 * kT, 0x00FF00, 3);
+    surface.DrawLine(-200 * kT, 500 * kT, 1500 * kT, 460 * kT, 0xFF0000, 10);
+    surface.DrawLine(900 * kT, -50 * kT, 600 * kT, 900 * kT, 0x0000FF, 2);
+  });
+}
 }  // namespace

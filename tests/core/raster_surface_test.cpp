@@ -2,46 +2,46 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
 constexpr int kW = 100;
 constexpr int kH = 80;
 constexpr float kT = RasterSurface::kTwipsPerPixel;
-const QRgb kOn = qRgb(255, 255, 255);
-const QRgb kOff = qRgb(0, 0, 0);
+const std::uint32_t kOn = RasterSurface::ToPixel(kWhite);
+const std::uint32_t kOff = RasterSurface::ToPixel(kBlack);
 
 class RasterTest : public ::testing::Test {
  protected:
-  RasterTest() : image(kW, kH, QImage::Format_RGB32), surface(QSize(kW, kH)) {
-    surface.Bind(&image);
+  RasterTest() : image({kW, kH}), surface({kW, kH}) {
+    surface.Bind(image.Buffer());
     surface.ClearImage();
   }
 
   std::set<int> RowsLitInColumn(int x) const {
     std::set<int> rows;
     for (int y = 0; y < kH; ++y) {
-      if (image.pixel(x, y) != kOff) rows.insert(y);
+      if (image.Pixel(x, y) != kOff) rows.insert(y);
     }
     return rows;
   }
   std::set<int> ColumnsLitInRow(int y) const {
     std::set<int> cols;
     for (int x = 0; x < kW; ++x) {
-      if (image.pixel(x, y) != kOff) cols.insert(x);
+      if (image.Pixel(x, y) != kOff) cols.insert(x);
     }
     return cols;
   }
   int Lit() const {
     int n = 0;
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) n += image.pixel(x, y) != kOff;
+      for (int x = 0; x < kW; ++x) n += image.Pixel(x, y) != kOff;
     return n;
   }
 
-  QImage image;
+  PixelImage image;
   RasterSurface surface;
 };
 
@@ -54,13 +54,13 @@ std::set<int> Range(int first, int last) {
 TEST_F(RasterTest, SizesAreTwipsAtFifteenPerPixel) {
   EXPECT_EQ(surface.WindowWidth(), kW * kT);
   EXPECT_EQ(surface.WindowHeight(), kH * kT);
-  surface.SetScreenSize(QSize(1920, 1080));
+  surface.SetScreenSize({1920, 1080});
   EXPECT_EQ(surface.ScreenWidth(), 28800);
   EXPECT_EQ(surface.ScreenHeight(), 16200);
 }
 
 TEST_F(RasterTest, ClearImageTurnsEveryPixelBlack) {
-  image.fill(qRgb(10, 200, 30));
+  image.Fill(RasterSurface::ToPixel(0x1EC80A));
   surface.ClearImage();
   EXPECT_EQ(Lit(), 0);
 }
@@ -116,7 +116,8 @@ TEST_F(RasterTest, FillBoxCoversTheHalfOpenPixelRectangleInItsColour) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
-      EXPECT_EQ(image.pixel(x, y), inside ? qRgb(255, 0, 0) : kOff) << x << "," << y;
+      EXPECT_EQ(image.Pixel(x, y), inside ? RasterSurface::ToPixel(0x0000FF) : kOff)
+          << x << "," << y;
       red += inside;
     }
   }
@@ -144,7 +145,7 @@ TEST_F(RasterTest, CircleAtPenOneIsAOnePixelRingAroundTheCentre) {
       for (int x = 0; x < kW; ++x) {
         const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
         const bool ring = d >= r - pen / 2.0 && d < r + pen / 2.0;
-        ASSERT_EQ(image.pixel(x, y) == kOn, ring) << x << "," << y << " d=" << d;
+        ASSERT_EQ(image.Pixel(x, y) == kOn, ring) << x << "," << y << " d=" << d;
         lit += ring;
       }
     }
@@ -161,20 +162,74 @@ TEST_F(RasterTest, DrawingPartlyOutsideIsClippedNotACrash) {
   surface.DrawCircle(0, 0, 1e6F, kWhite, 10);
   surface.DrawCircle(-50 * kT, 40 * kT, 60 * kT, kWhite, 10);
   EXPECT_GT(Lit(), 0);
-  EXPECT_EQ(image.size(), QSize(kW, kH));
+  EXPECT_EQ(image.Size(), (PixelSize{kW, kH}));
 }
 
-TEST_F(RasterTest, SlantedPenOfOneIsOneDevicePixelWhateverTheImageRatio) {
-  image.setDevicePixelRatio(2.0);
-  surface.DrawLine(0, 0, 60 * kT, 60 * kT, kWhite, 1);
-  for (int y = 5; y < 55; ++y) {
-    EXPECT_EQ(ColumnsLitInRow(y).size(), 1U) << y;
+struct SlantedCase {
+  double x1, y1, x2, y2;  // pixels
+  std::int16_t pen;
+};
+
+const SlantedCase kSlantedCases[] = {
+    {10.3, 5.7, 90.1, 70.2, 1},  {10.3, 5.7, 90.1, 70.2, 4},  {3.1, 70.6, 97.2, 60.3, 1},
+    {3.1, 70.6, 97.2, 60.3, 7},  {50.4, 2.2, 47.9, 77.7, 2},  {-30.5, 90.2, 130.1, -12.3, 3},
+};
+
+// Every pixel whose centre lies less than half a pen width from the line, between its ends.
+TEST_F(RasterTest, SlantedLinesCoverThePixelsWithinHalfAPenOfTheSegment) {
+  for (const SlantedCase& c : kSlantedCases) {
+    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << ","
+                                      << c.y2 << ") pen " << c.pen);
+    surface.ClearImage();
+    surface.DrawLine(static_cast<float>(c.x1 * kT), static_cast<float>(c.y1 * kT),
+                     static_cast<float>(c.x2 * kT), static_cast<float>(c.y2 * kT), kWhite, c.pen);
+    const double dx = c.x2 - c.x1;
+    const double dy = c.y2 - c.y1;
+    const double length = std::hypot(dx, dy);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const double px = x + 0.5 - c.x1;
+        const double py = y + 0.5 - c.y1;
+        const double along = (px * dx + py * dy) / length;
+        const double across = std::abs(px * dy - py * dx) / length;
+        const bool on = along > 0 && along < length && across < c.pen / 2.0;
+        ASSERT_EQ(image.Pixel(x, y) == kOn, on) << x << "," << y;
+      }
+    }
   }
-  EXPECT_EQ(image.pixel(30, 30), kOn);
+}
+
+TEST_F(RasterTest, SlantedPenOfOneIsAThinPathWithoutGaps) {
+  surface.DrawLine(0, 0, 60 * kT, 60 * kT, kWhite, 1);
+  for (int y = 0; y < 60; ++y) {
+    EXPECT_EQ(ColumnsLitInRow(y), Range(y, y)) << y;
+  }
+  surface.ClearImage();
+  surface.DrawLine(2 * kT, 10.2F * kT, 97 * kT, 41.9F * kT, kWhite, 1);
+  for (int x = 3; x < 96; ++x) {
+    const std::set<int> rows = RowsLitInColumn(x);
+    EXPECT_GE(rows.size(), 1U) << x;
+    EXPECT_LE(rows.size(), 2U) << x;
+  }
+}
+
+TEST(RasterSurface, PixelsLieInTheBuffersChannelOrder) {
+  for (const ChannelOrder order : {ChannelOrder::kBgra, ChannelOrder::kRgba}) {
+    PixelImage image({4, 2}, order);
+    RasterSurface surface({4, 2});
+    surface.Bind(image.Buffer());
+    surface.FillBox(0, 0, 4 * kT, 2 * kT, 0x804020);  // red 0x20, green 0x40, blue 0x80
+    unsigned char bytes[4];
+    std::memcpy(bytes, image.Data() + 5, 4);
+    const unsigned char want_bgra[4] = {0x80, 0x40, 0x20, 0xFF};
+    const unsigned char want_rgba[4] = {0x20, 0x40, 0x80, 0xFF};
+    EXPECT_EQ(std::memcmp(bytes, order == ChannelOrder::kBgra ? want_bgra : want_rgba, 4), 0)
+        << static_cast<int>(order);
+  }
 }
 
 TEST_F(RasterTest, UnboundSurfaceDrawsNothingAndReportsNoWindow) {
-  RasterSurface unbound(QSize(10, 10));
+  RasterSurface unbound({10, 10});
   unbound.ClearImage();
   unbound.DrawLine(0, 0, 150, 150, kWhite, 2);
   unbound.FillBox(0, 0, 150, 150, kWhite);

@@ -3,19 +3,17 @@
 // pattern is drawn in turn over a cleared image.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QSize>
 #include <string>
 
-#include "image_difference.h"
 #include "pattern_state.h"
+#include "pixel_difference.h"
 #include "raster_surface.h"
 
 namespace {
 struct Geometry {
   const char* name;
-  QSize window;
-  QSize screen;
+  PixelSize window;
+  PixelSize screen;
 };
 
 // Widths and heights that divide by neither 16 bars nor most grid densities; and windows
@@ -36,12 +34,12 @@ struct Settings {
 const Settings kSettings[] = {{1, 2, 0}, {2, 20, 9}, {7, 37, 15}, {10, 60, 4}};
 
 // Pixels left over from an earlier picture: anything the shortcut forgets to paint shows.
-constexpr QRgb kStale = 0xFF123456;
+constexpr std::uint32_t kStale = 0xFF123456;
 
-void Draw(const Geometry& g, const PatternState& state, bool shortcut, QImage& image) {
-  image.fill(kStale);
+void Draw(const Geometry& g, const PatternState& state, bool shortcut, PixelImage& image) {
+  image.Fill(kStale);
   RasterSurface surface(g.screen);
-  surface.Bind(&image);
+  surface.Bind(image.Buffer());
   if (shortcut) {
     ReDraw(state, surface);
   } else {
@@ -53,11 +51,11 @@ class RedrawShortcutTest : public testing::TestWithParam<Geometry> {};
 
 TEST_P(RedrawShortcutTest, SameAsDrawingEveryPattern) {
   const Geometry& g = GetParam();
-  QImage want(g.window, QImage::Format_RGB32);
-  QImage got(g.window, QImage::Format_RGB32);
+  PixelImage want(g.window);
+  PixelImage got(g.window);
   int mismatches = 0;
   for (const Settings& s : kSettings) {
-    for (unsigned mask = 0; mask < 64; ++mask) {
+    for (unsigned mask = 0; mask < 1U << kPatternCount; ++mask) {
       PatternState state;
       for (int k = 1; k <= kPatternCount; ++k) {
         state.PatternOn.at(static_cast<std::size_t>(k)) = (mask >> (k - 1)) & 1U;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "palette_colour.h"
+#include "qimage_pixels.h"
 #include "raster_surface.h"
 #include "window_fixture.h"
 
@@ -16,8 +17,8 @@ class ComposedPictureTest : public WindowTest {
   QImage Expected(const PatternState& state) const {
     const QSize size = window->screen()->geometry().size();
     QImage image(size, QImage::Format_RGB32);
-    RasterSurface surface(size);
-    surface.Bind(&image);
+    RasterSurface surface(PixelSizeOf(size));
+    surface.Bind(PixelsOf(image));
     ReDrawEveryPattern(state, surface);
     return image;
   }
