@@ -1,8 +1,7 @@
-#include "circle_pattern.h"
-
 #include <cstdint>
 
 #include "pattern_state.h"
+#include "pattern_table.h"
 
 namespace {
 constexpr std::int16_t kLargeCircles = 50;

@@ -1,9 +1,8 @@
-#include "colour_patterns.h"
-
 #include <cstdint>
 
 #include "palette_colour.h"
 #include "pattern_state.h"
+#include "pattern_table.h"
 
 void DrawColourBars(const PatternState& /*state*/, DrawingSurface& surface) {
   const float sh = surface.ScreenHeight();

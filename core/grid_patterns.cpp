@@ -1,8 +1,7 @@
-#include "grid_patterns.h"
-
 #include <cstdint>
 
 #include "pattern_state.h"
+#include "pattern_table.h"
 
 namespace {
 float RowHeight(const PatternState& state, const DrawingSurface& surface) {

@@ -3,17 +3,32 @@
 #include <array>
 #include <string_view>
 
-#include "circle_pattern.h"
-#include "colour_patterns.h"
 #include "drawing_surface.h"
-#include "grid_patterns.h"
 
 struct PatternState;
+
+// The generators: each draws its pattern over whatever the surface holds, reading the state and
+// the surface's sizes.
+
+// Rows: horizontal lines at every 1/n of the screen height, plus top and bottom borders.
+void DrawRows(const PatternState& state, DrawingSurface& surface, Colour colour);
+// Columns: vertical lines at every 1/n of the window width, plus left and right borders.
+void DrawColumns(const PatternState& state, DrawingSurface& surface, Colour colour);
+// Rows then columns.
+void DrawGrid(const PatternState& state, DrawingSurface& surface, Colour colour);
+// One large set of 50 concentric circles about the screen's centre and a set of 30 about the
+// centre of each quarter, always one pixel wide.
+void DrawCircles(const PatternState& state, DrawingSurface& surface, Colour colour);
+// Sixteen vertical bars in palette order, edge to edge across the screen.
+void DrawColourBars(const PatternState& state, DrawingSurface& surface);
+// The whole screen in the palette colour that ColourIndex selects.
+void DrawFullScreenColour(const PatternState& state, DrawingSurface& surface);
 
 // The setting a pattern's picture shows, besides the pen width.
 enum class PatternSetting { kNone, kGridCount, kColourIndex };
 
-// One pattern of the picture. A new pattern is its generator and one row of kPatterns.
+// One pattern of the picture. A new pattern is its generator, declared above, and one row of
+// kPatterns.
 struct Pattern {
   // The digit key that switches it on, and off with Shift or Ctrl; vistrel-render's --patterns
   // takes the same digit.

@@ -12,6 +12,7 @@
 
 #include "help_launcher.h"
 #include "key_translation.h"
+#include "qimage_pixels.h"
 #include "window_icon.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "pattern_state.h"
 #include "picture_presenter.h"
 #include "process_starter.h"
-#include "qimage_pixels.h"
 #include "raster_surface.h"
 
 struct HelpFailure;

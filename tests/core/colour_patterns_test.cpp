@@ -1,9 +1,8 @@
-#include "colour_patterns.h"
-
 #include <gtest/gtest.h>
 
 #include "palette_colour.h"
 #include "pattern_state.h"
+#include "pattern_table.h"
 #include "recording_surface.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "grid_patterns.h"
-
 #include <gtest/gtest.h>
 
 #include "pattern_state.h"
+#include "pattern_table.h"
 #include "recording_surface.h"
 
 namespace {
