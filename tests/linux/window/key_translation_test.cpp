@@ -27,6 +27,9 @@ const TranslationCase kCases[] = {
     {"fallback_shift_digit", Qt::Key_Exclam, Qt::ShiftModifier, 0, "!", false, 49, 1, '!'},
     {"fallback_shift_three", Qt::Key_NumberSign, Qt::ShiftModifier, 0, "#", false, 51, 1, '#'},
     {"fallback_digit", Qt::Key_4, Qt::NoModifier, 0, "4", false, 52, 0, '4'},
+    // The digit row's keys count as far as there are patterns for them.
+    {"seven_has_no_pattern", Qt::Key_Ampersand, Qt::ShiftModifier, 16, "&", true, 0, 1, '&'},
+    {"fallback_shift_seven", Qt::Key_Ampersand, Qt::ShiftModifier, 0, "&", false, 0, 1, '&'},
     {"ctrl_shift_one", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 10, "", true, 49, 3,
      -1},
     {"alt", Qt::Key_1, Qt::AltModifier, 10, "1", true, 49, 4, '1'},
