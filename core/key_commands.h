@@ -34,7 +34,7 @@ struct KeyEffects {
 };
 
 // Applies one key press to the state: the key-down part (Shift with a pattern's digit-row key
-// switches it off when the press types no digit, Ctrl with it always; F1 asks for help) and then the
-// character it typed, unless Ctrl is held. Every key also dismisses the start-up hint, which is
-// the window's business.
+// switches it off when the press types no digit, Ctrl with it always; F1 asks for help) and then
+// the character it typed, unless Ctrl is held. Every key also dismisses the start-up hint, which
+// is the window's business.
 KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke);

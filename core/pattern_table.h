@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "drawing_surface.h"
@@ -38,20 +39,18 @@ struct Pattern {
   void (*Draw)(const PatternState& state, DrawingSurface& surface);
   // It paints every pixel of the screen, so ReDraw need not draw what lies beneath it.
   bool CoversScreen;
-  // The grid's divisions, or the colour: its key steps the colour on every press, and
-  // vistrel-render's --all draws it once per palette entry.
+  // The setting its picture shows. A pattern that shows the colour has its key step the colour
+  // on every press, and vistrel-render's --all draws it once per palette entry.
   PatternSetting Shows;
 };
 
 // Pattern k (as PatternState::PatternOn counts them) is entry k - 1; ReDraw paints them in this
 // order, each over the ones before. The line patterns are all drawn in white.
 inline constexpr std::array kPatterns = {
-    Pattern{'1', "grid",
-            [](const PatternState& s, DrawingSurface& d) { DrawGrid(s, d, kWhite); }, false,
-            PatternSetting::kGridCount},
-    Pattern{'2', "rows",
-            [](const PatternState& s, DrawingSurface& d) { DrawRows(s, d, kWhite); }, false,
-            PatternSetting::kGridCount},
+    Pattern{'1', "grid", [](const PatternState& s, DrawingSurface& d) { DrawGrid(s, d, kWhite); },
+            false, PatternSetting::kGridCount},
+    Pattern{'2', "rows", [](const PatternState& s, DrawingSurface& d) { DrawRows(s, d, kWhite); },
+            false, PatternSetting::kGridCount},
     Pattern{'3', "columns",
             [](const PatternState& s, DrawingSurface& d) { DrawColumns(s, d, kWhite); }, false,
             PatternSetting::kGridCount},
@@ -73,4 +72,7 @@ constexpr int PatternOfKey(int key) {
   return 0;
 }
 
-constexpr const Pattern& PatternNumber(int k) { return kPatterns.at(static_cast<std::size_t>(k - 1)); }
+// Pattern k, 1 to kPatternCount.
+constexpr const Pattern& PatternNumber(int k) {
+  return kPatterns.at(static_cast<std::size_t>(k - 1));
+}

@@ -200,8 +200,7 @@ void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, std:
   for (int row = first_row; row <= last_row; ++row) {
     const double y = row + 0.5 - ay;
     const auto [along_low, along_high] = interval(dx, y * dy, 0, length * length);
-    const auto [across_low, across_high] =
-        interval(dy, -y * dx, -half * length, half * length);
+    const auto [across_low, across_high] = interval(dy, -y * dx, -half * length, half * length);
     // The columns whose centre lies strictly inside both intervals.
     const double low = std::clamp(ax + std::max(along_low, across_low), min_x, max_x);
     const double high = std::clamp(ax + std::min(along_high, across_high), min_x, max_x);

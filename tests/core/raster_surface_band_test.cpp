@@ -53,8 +53,7 @@ void ExpectBandsMatchTheWhole(const Paint& paint) {
       PixelImage got(size);
       got.Fill(kStale);
       for (int top = 0; top < size.height; top += band_height) {
-        PaintBand(paint, size, {0, top, size.width, std::min(band_height, size.height - top)},
-                  got);
+        PaintBand(paint, size, {0, top, size.width, std::min(band_height, size.height - top)}, got);
       }
       EXPECT_EQ(got, want) << size.width << "x" << size.height << " in bands of " << band_height
                            << " rows: " << FirstDifference(got, want);

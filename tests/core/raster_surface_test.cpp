@@ -171,15 +171,15 @@ struct SlantedCase {
 };
 
 const SlantedCase kSlantedCases[] = {
-    {10.3, 5.7, 90.1, 70.2, 1},  {10.3, 5.7, 90.1, 70.2, 4},  {3.1, 70.6, 97.2, 60.3, 1},
-    {3.1, 70.6, 97.2, 60.3, 7},  {50.4, 2.2, 47.9, 77.7, 2},  {-30.5, 90.2, 130.1, -12.3, 3},
+    {10.3, 5.7, 90.1, 70.2, 1}, {10.3, 5.7, 90.1, 70.2, 4}, {3.1, 70.6, 97.2, 60.3, 1},
+    {3.1, 70.6, 97.2, 60.3, 7}, {50.4, 2.2, 47.9, 77.7, 2}, {-30.5, 90.2, 130.1, -12.3, 3},
 };
 
 // Every pixel whose centre lies less than half a pen width from the line, between its ends.
 TEST_F(RasterTest, SlantedLinesCoverThePixelsWithinHalfAPenOfTheSegment) {
   for (const SlantedCase& c : kSlantedCases) {
-    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << ","
-                                      << c.y2 << ") pen " << c.pen);
+    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
+                                      << ") pen " << c.pen);
     surface.ClearImage();
     surface.DrawLine(static_cast<float>(c.x1 * kT), static_cast<float>(c.y1 * kT),
                      static_cast<float>(c.x2 * kT), static_cast<float>(c.y2 * kT), kWhite, c.pen);
