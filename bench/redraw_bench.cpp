@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pattern_state.h"
+#include "qimage_pixels.h"
 #include "raster_surface.h"
 
 namespace {
@@ -80,8 +81,8 @@ void Floor(benchmark::State& bench, QSize size) {
 
 void Redraw(benchmark::State& bench, QSize size, const Case& c) {
   QImage& image = ImageOf(size);
-  RasterSurface surface(size);
-  surface.Bind(&image);
+  RasterSurface surface(PixelSizeOf(size));
+  surface.Bind(PixelsOf(image));
   PatternState state;
   state.PenWidth = c.pen;
   state.GridCount = c.grid;
@@ -132,7 +133,7 @@ void BandFloor(benchmark::State& bench, QSize size) {
 }
 
 void BandRedraw(benchmark::State& bench, QSize size, const Case& c) {
-  RasterSurface surface(size);
+  RasterSurface surface(PixelSizeOf(size));
   PatternState state;
   state.PenWidth = c.pen;
   state.GridCount = c.grid;
@@ -140,11 +141,11 @@ void BandRedraw(benchmark::State& bench, QSize size, const Case& c) {
   for (int k : c.patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
   for (auto _ : bench) {
     ForEachBand(size, [&](QImage& band, QPoint origin) {
-      surface.Bind(&band, origin, size);
+      surface.Bind(PixelsOf(band), PixelPointOf(origin), PixelSizeOf(size));
       ReDraw(state, surface);
     });
   }
-  surface.Bind(nullptr);
+  surface.Unbind();
 }
 
 // Google Benchmark 1.8 replaced a run's error_occurred with skipped.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pattern_state.h"
+#include "qimage_pixels.h"
 #include "raster_surface.h"
 #include "x11_shm_presenter.h"
 #include "xvfb_server.h"
@@ -76,16 +77,16 @@ int Run(int repetitions, bool fill) {
     int frame = 0;
     PatternState state;
     for (int k : {1, 2, 3, 4}) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
-    RasterSurface surface(size);
+    RasterSurface surface(PixelSizeOf(size));
     const PaintPicture paint = [&](QImage& band, QPoint origin) {
       if (fill) {
         band.fill(qRgb(frame & 0xFF, origin.y() & 0xFF, 0x40));
         return;
       }
       state.PenWidth = static_cast<std::int16_t>(1 + frame % 2);
-      surface.Bind(&band, origin, size);
+      surface.Bind(PixelsOf(band), PixelPointOf(origin), PixelSizeOf(size));
       ReDraw(state, surface);
-      surface.Bind(nullptr);
+      surface.Unbind();
     };
     const QRegion whole(QRect(QPoint(0, 0), size));
     for (int rep = -2; rep < repetitions; ++rep) {

@@ -1,32 +1,37 @@
 #include "drawn_picture.h"
 
-#include <QImage>
-#include <bit>
+#include <new>
+#include <optional>
 
 #include "raster_surface.h"
 
 struct DrawnPicture::Image {
-  QImage image;
+  std::optional<PixelImage> image;
 };
 
 DrawnPicture::DrawnPicture() : image_(std::make_unique<Image>()) {}
 DrawnPicture::~DrawnPicture() = default;
 
 bool DrawnPicture::Allocate(int width, int height) {
-  image_->image = QImage(width, height, QImage::Format_RGB32);
-  return !image_->image.isNull();
+  image_->image.reset();
+  try {
+    image_->image.emplace(PixelSize{width, height});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 void DrawnPicture::Draw(const PatternState& state) {
-  RasterSurface surface(image_->image.size());
-  surface.Bind(&image_->image);
+  PixelImage& image = *image_->image;
+  RasterSurface surface(image.Size());
+  surface.Bind(image.Buffer());
   ReDraw(state, surface);
 }
 
 PixelRows DrawnPicture::Pixels() const {
-  const QImage& image = image_->image;
-  // RGB32 is one 0xffRRGGBB word a pixel: B, G, R, A in memory on a little-endian machine.
-  static_assert(std::endian::native == std::endian::little);
-  return {image.constBits(), image.bytesPerLine(), image.width(), image.height(),
-          ChannelOrder::kBgra};
+  const PixelImage& image = *image_->image;
+  return {reinterpret_cast<const std::uint8_t*>(image.Data()),
+          static_cast<std::ptrdiff_t>(image.Size().width) * 4, image.Size().width,
+          image.Size().height, image.Order()};
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// How the bytes of one pixel lie in memory: four a pixel, the fourth unused.
-enum class ChannelOrder { kBgra, kRgba };
+#include "pixel_buffer.h"
 
-// A picture in memory: rows top to bottom, stride bytes apart.
+// A picture in memory: rows top to bottom, stride bytes apart, four bytes a pixel in the given
+// channel order, the fourth unused.
 struct PixelRows {
   const std::uint8_t* pixels = nullptr;
   std::ptrdiff_t stride = 0;

@@ -62,22 +62,23 @@ std::string ParseSize(std::string_view text, int& width, int& height) {
 std::string ParsePatterns(std::string_view text, PatternState& state) {
   state.PatternOn.fill(false);
   if (text.empty() || text == "none") return {};
-  const std::string bad =
-      "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '" +
-      std::string(text) + "'";
+  const std::string bad = "--patterns takes numbers from " + std::string(1, kPatterns.front().Key) +
+                          " to " + std::string(1, kPatterns.back().Key) +
+                          " separated by commas, or 'none', not '" + std::string(text) + "'";
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
     const std::string_view item = text.substr(start, comma - start);
-    if (item.size() != 1 || item[0] < '1' || item[0] > '6') return bad;
-    state.PatternOn.at(static_cast<std::size_t>(item[0] - '0')) = true;
+    const int k = item.size() == 1 ? PatternOfKey(item[0]) : 0;
+    if (k == 0) return bad;
+    state.PatternOn.at(static_cast<std::size_t>(k)) = true;
     if (comma == std::string_view::npos) return {};
     start = comma + 1;
   }
 }
 
 // The options, each under all its names; the first is the one messages use.
-enum OptionId { kHelp, kVersion, kSize, kPatterns, kPen, kGrid, kColour, kOutput, kAll };
+enum OptionId { kHelp, kVersion, kSize, kPatternList, kPen, kGrid, kColour, kOutput, kAll };
 constexpr std::size_t kOptionCount = kAll + 1;
 struct OptionSpec {
   OptionId id;
@@ -88,7 +89,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {kHelp, {"h", "help"}, false},
     {kVersion, {"version", ""}, false},
     {kSize, {"size", ""}, true},
-    {kPatterns, {"patterns", ""}, true},
+    {kPatternList, {"patterns", ""}, true},
     {kPen, {"pen", ""}, true},
     {kGrid, {"grid", ""}, true},
     {kColour, {"color", "colour"}, true},
@@ -219,7 +220,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
 
   std::string error;
   if (given(kSize)) error = ParseSize(value(kSize), o.width, o.height);
-  if (error.empty() && given(kPatterns)) error = ParsePatterns(value(kPatterns), o.state);
+  if (error.empty() && given(kPatternList)) error = ParsePatterns(value(kPatternList), o.state);
   if (error.empty() && given(kPen)) {
     error = ParseRanged("--pen", value(kPen), kMinPenWidth, kMaxPenWidth, o.state.PenWidth);
   }
@@ -239,7 +240,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     o.action = place == kOutput ? RenderOptions::Action::kRender : RenderOptions::Action::kAll;
   }
   if (o.action == RenderOptions::Action::kAll) {
-    for (const OptionId fixed : {kPatterns, kColour}) {
+    for (const OptionId fixed : {kPatternList, kColour}) {
       if (given(fixed)) {
         return fail(Shown(fixed) + " cannot be used with --all, which draws every pattern");
       }
@@ -253,7 +254,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
 
 std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_width) {
   const std::string grid = std::to_string(grid_count);
-  const auto with = [grid_count, pen_width](std::initializer_list<int> patterns,
+  const auto with = [grid_count, pen_width](const std::vector<int>& patterns,
                                             std::int16_t colour = 0) {
     PatternState state;
     state.GridCount = grid_count;
@@ -262,18 +263,32 @@ std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_
     for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
     return state;
   };
-  std::vector<NamedPicture> pictures = {
-      {"grid-" + grid + ".png", with({1})},
-      {"rows-" + grid + ".png", with({2})},
-      {"columns-" + grid + ".png", with({3})},
-      {"circles.png", with({4})},
-      {"grid-" + grid + "-circles.png", with({1, 4})},
-      {"bars.png", with({5})},
+  // "grid-20" for a pattern that shows the grid's divisions, "circles" for one that shows none.
+  const auto name = [&grid](int k) {
+    const Pattern& pattern = PatternNumber(k);
+    return std::string(pattern.Name) +
+           (pattern.Shows == PatternSetting::kGridCount ? "-" + grid : "");
   };
-  for (std::int16_t c = 0; c < kPaletteSize; ++c) {
-    const std::string number = (c < 10 ? "0" : "") + std::to_string(c);
-    pictures.push_back(
-        {"colour-" + number + "-" + std::string(ColourName(c)) + ".png", with({6}, c)});
+  // Besides every pattern alone, the grid with the circles, written after its last pattern.
+  const std::vector<std::vector<int>> combinations = {{PatternOfKey('1'), PatternOfKey('4')}};
+  std::vector<NamedPicture> pictures;
+  for (int k = 1; k <= kPatternCount; ++k) {
+    if (PatternNumber(k).Shows == PatternSetting::kColourIndex) {
+      for (std::int16_t c = 0; c < kPaletteSize; ++c) {
+        const std::string number = (c < 10 ? "0" : "") + std::to_string(c);
+        pictures.push_back({std::string(PatternNumber(k).Name) + "-" + number + "-" +
+                                std::string(ColourName(c)) + ".png",
+                            with({k}, c)});
+      }
+    } else {
+      pictures.push_back({name(k) + ".png", with({k})});
+    }
+    for (const std::vector<int>& combination : combinations) {
+      if (combination.back() != k) continue;
+      std::string joined;
+      for (int part : combination) joined += (joined.empty() ? "" : "-") + name(part);
+      pictures.push_back({joined + ".png", with(combination)});
+    }
   }
   return pictures;
 }

@@ -121,6 +121,21 @@ TEST(RenderOptionsTest, AllSetHasEveryPatternAloneEveryColourAndDistinctNames) {
   EXPECT_TRUE(names.contains("colour-15-white.png"));
 }
 
+// The set as the README and the man page list it, in the order it is written.
+TEST(RenderOptionsTest, AllSetNamesAreTheDocumentedOnesInOrder) {
+  std::vector<std::string> want = {"grid-12.png", "rows-12.png",         "columns-12.png",
+                                   "circles.png", "grid-12-circles.png", "bars.png"};
+  for (const char* colour :
+       {"00-black", "01-blue", "02-green", "03-cyan", "04-red", "05-magenta", "06-dark-yellow",
+        "07-light-grey", "08-grey", "09-light-blue", "10-light-green", "11-light-cyan",
+        "12-light-red", "13-light-magenta", "14-light-yellow", "15-white"}) {
+    want.push_back("colour-" + std::string(colour) + ".png");
+  }
+  std::vector<std::string> got;
+  for (const NamedPicture& p : AllPictures(12, 2)) got.push_back(p.file_name);
+  EXPECT_EQ(got, want);
+}
+
 TEST(RenderOptionsTest, HelpExplainsEveryOption) {
   const std::string help = RenderHelpText();
   for (const char* option : {"--size", "--patterns", "--pen", "--grid", "--color", "-o FILE",

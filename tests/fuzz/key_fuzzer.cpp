@@ -18,6 +18,7 @@
 #include "key_translation.h"
 #include "pattern_state.h"
 #include "pattern_window.h"
+#include "qimage_pixels.h"
 #include "raster_surface.h"
 
 namespace {
@@ -105,8 +106,8 @@ void CheckPicture(PatternWindow& window) {
   const QSize size = window.screen()->geometry().size() * window.screen()->devicePixelRatio();
   if (actual.size() != size) Finding("picture size differs from the screen");
   QImage expected(size, QImage::Format_RGB32);
-  RasterSurface surface(size);
-  surface.Bind(&expected);
+  RasterSurface surface(PixelSizeOf(size));
+  surface.Bind(PixelsOf(expected));
   ReDrawEveryPattern(window.State(), surface);
   const bool hint = window.Blink().HintVisible();
   const QRect strip = window.Hint().DeviceRect(window.screen()->devicePixelRatio());

@@ -1,0 +1,168 @@
+#include "key_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+KeyStroke Char(char c) { return {0, 0, static_cast<std::int16_t>(c)}; }
+// Shift on the digit row of a US keyboard: the digit's key, and the symbol above it.
+KeyStroke ShiftDigit(int k) {
+  return {static_cast<std::int16_t>(kKeyDigit1 + k - 1), kShiftMask,
+          static_cast<std::int16_t>(u"!@#$%^"[k - 1])};
+}
+KeyStroke Digit(int k, std::int16_t modifiers) {
+  return {static_cast<std::int16_t>(kKeyDigit1 + k - 1), modifiers, std::nullopt};
+}
+std::vector<KeyStroke> Times(int n, KeyStroke key) {
+  return std::vector<KeyStroke>(static_cast<std::size_t>(n), key);
+}
+
+struct KeyCase {
+  std::string name;
+  std::vector<KeyStroke> keys;
+  std::string on;  // patterns on afterwards, e.g. "14"
+  std::int16_t pen, grid, colour;
+  int redraws;  // keys that asked for a new picture
+};
+
+const KeyCase kKeyCases[] = {
+    {"one_switches_pattern_on", {Char('1')}, "1", 2, 20, 0, 1},
+    {"one_twice_redraws_once", {Char('1'), Char('1')}, "1", 2, 20, 0, 1},
+    {"each_digit", {Char('1'), Char('2'), Char('3'), Char('4'), Char('5')}, "12345", 2, 20, 0, 5},
+    {"six_steps_the_colour_first", {Char('6')}, "6", 2, 20, 1, 1},
+    {"six_sixteen_times_wraps_to_black", Times(16, Char('6')), "6", 2, 20, 0, 16},
+    {"plus", {Char('+')}, "", 3, 20, 0, 1},
+    {"plus_wraps_after_ten", Times(9, Char('+')), "", 1, 20, 0, 9},
+    {"minus_wraps_below_one", Times(2, Char('-')), "", 10, 20, 0, 2},
+    {"bracket_up_wraps_after_sixty", Times(41, Char(']')), "", 2, 2, 0, 41},
+    {"bracket_down_wraps_below_two", Times(19, Char('[')), "", 2, 60, 0, 19},
+    {"d_resets_pen_and_grid_only",
+     {Char('1'), Char('6'), Char('+'), Char(']'), Char('d')},
+     "16",
+     2,
+     20,
+     1,
+     5},
+    {"capital_d_too", {Char('-'), Char('['), Char('D')}, "", 2, 20, 0, 3},
+    {"shift_digit_switches_off", {Char('1'), Char('3'), ShiftDigit(1)}, "3", 2, 20, 0, 3},
+    {"shift_digit_when_off_still_redraws", {ShiftDigit(3)}, "", 2, 20, 0, 1},
+    {"shift_six_keeps_the_colour", {Char('6'), ShiftDigit(6), Char('1')}, "1", 2, 20, 1, 3},
+    {"ctrl_shift_one_switches_nothing_off",
+     {Char('1'), Digit(1, kCtrlMask | kShiftMask)},
+     "1",
+     2,
+     20,
+     0,
+     1},
+    {"alt_shift_one_switches_nothing_off",
+     {Char('1'), Digit(1, kAltMask | kShiftMask)},
+     "1",
+     2,
+     20,
+     0,
+     1},
+    {"keypad_digits_are_not_the_digit_row",
+     {Char('1'), {97, kShiftMask, std::nullopt}},
+     "1",
+     2,
+     20,
+     0,
+     1},
+    // Layouts that type the digits with Shift (AZERTY: Shift+"&" is "1"): that press means the
+    // digit, once; Ctrl+digit-row key switches off on every layout, and Ctrl types nothing.
+    {"shift_press_typing_the_digit_switches_on", {{kKeyDigit1, kShiftMask, '1'}}, "1", 2, 20, 0, 1},
+    {"shift_press_typing_another_digit_acts_as_that_digit",
+     {Char('3'), {kKeyDigit1 + 2, kShiftMask, '5'}},
+     "35",
+     2,
+     20,
+     0,
+     2},
+    {"shift_press_typing_six_steps_the_colour",
+     {{kKeyDigit1 + 5, kShiftMask, '6'}},
+     "6",
+     2,
+     20,
+     1,
+     1},
+    {"ctrl_digit_switches_off",
+     {Char('1'), Char('3'), {kKeyDigit1, kCtrlMask, '&'}},
+     "3",
+     2,
+     20,
+     0,
+     3},
+    {"ctrl_digit_when_off_still_redraws", {Digit(2, kCtrlMask)}, "", 2, 20, 0, 1},
+    {"ctrl_six_keeps_the_colour", {Char('6'), {kKeyDigit1 + 5, kCtrlMask, '-'}}, "", 2, 20, 1, 2},
+    {"ctrl_characters_are_not_acted_on",
+     {{0, kCtrlMask, '-'}, {0, kCtrlMask, ']'}, {68, kCtrlMask, 'd'}, {0, kCtrlMask, '1'}},
+     "",
+     2,
+     20,
+     0,
+     0},
+    {"ctrl_alt_digit_switches_nothing_off",
+     {Char('1'), {kKeyDigit1, kCtrlMask | kAltMask, '1'}},
+     "1",
+     2,
+     20,
+     0,
+     1},
+    {"unbound_keys_do_nothing", {Char('x'), {65, 0, 'a'}, {113, 0, std::nullopt}}, "", 2, 20, 0, 0},
+};
+
+class ApplyKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ApplyKeyTest, ChangesTheStateAsTheKeyTableSays) {
+  const KeyCase& c = GetParam();
+  PatternState state;
+  int redraws = 0;
+  for (const KeyStroke& key : c.keys) {
+    const KeyEffects effects = ApplyKey(state, key);
+    redraws += effects.Redraw ? 1 : 0;
+    EXPECT_FALSE(effects.StartHelp);
+    EXPECT_FALSE(effects.Quit);
+  }
+  std::string on;
+  for (int k = 1; k <= 6; ++k) {
+    if (state.PatternOn[static_cast<std::size_t>(k)]) on += static_cast<char>('0' + k);
+  }
+  EXPECT_EQ(on, c.on);
+  EXPECT_EQ(state.PenWidth, c.pen);
+  EXPECT_EQ(state.GridCount, c.grid);
+  EXPECT_EQ(state.ColourIndex, c.colour);
+  EXPECT_EQ(redraws, c.redraws);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ApplyKeyTest, ::testing::ValuesIn(kKeyCases),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(ApplyKey, QuitsAtOnceWithoutDrawing) {
+  for (const char q : {'q', 'Q'}) {
+    PatternState state;
+    state.PatternOn[2] = true;
+    const PatternState before = state;
+    EXPECT_EQ(ApplyKey(state, Char(q)), (KeyEffects{.Quit = true}));
+    EXPECT_EQ(state, before);
+  }
+}
+
+TEST(ApplyKey, CtrlQDoesNotQuit) {
+  for (const char q : {'q', 'Q'}) {
+    PatternState state;
+    EXPECT_EQ(ApplyKey(state, {81, kCtrlMask, static_cast<std::int16_t>(q)}), KeyEffects{});
+  }
+}
+
+TEST(ApplyKey, HelpOnlyForF1WithoutModifiers) {
+  const std::int16_t modifiers[] = {0, kShiftMask, kCtrlMask, kCtrlMask | kShiftMask, kAltMask};
+  for (const std::int16_t m : modifiers) {
+    PatternState state;
+    const KeyEffects effects = ApplyKey(state, {kKeyF1, m, std::nullopt});
+    EXPECT_EQ(effects, (KeyEffects{.StartHelp = m == 0})) << m;
+    EXPECT_EQ(state, PatternState{});
+  }
+}
+}  // namespace

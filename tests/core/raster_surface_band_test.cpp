@@ -1,0 +1,120 @@
+// A picture painted band by band, each band into a small buffer of its own, must hold exactly
+// the pixels of the picture painted whole: presenters that keep no frame repaint any part of it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "pattern_state.h"
+#include "pixel_difference.h"
+#include "raster_surface.h"
+
+namespace {
+// Pixels a band forgets to paint show as this.
+constexpr std::uint32_t kStale = 0xFF123456;
+
+struct Rect {
+  int left, top, width, height;
+};
+
+using Paint = std::function<void(RasterSurface&)>;
+
+PixelImage Whole(const Paint& paint, PixelSize size) {
+  PixelImage image(size);
+  image.Fill(kStale);
+  RasterSurface surface(size);
+  surface.Bind(image.Buffer());
+  paint(surface);
+  return image;
+}
+
+// Paints rect of the picture into a buffer of rect's size and copies it into picture.
+void PaintBand(const Paint& paint, PixelSize size, const Rect& rect, PixelImage& picture) {
+  PixelImage band({rect.width, rect.height});
+  band.Fill(kStale);
+  RasterSurface surface(size);
+  surface.Bind(band.Buffer(), {rect.left, rect.top}, size);
+  paint(surface);
+  const PixelBuffer to = picture.Buffer();
+  for (int y = 0; y < rect.height; ++y) {
+    std::memcpy(to.Row(rect.top + y) + rect.left, band.Data() + std::ptrdiff_t{y} * rect.width,
+                static_cast<std::size_t>(rect.width) * 4);
+  }
+}
+
+// Every banding of the picture, and a part that starts neither at the left edge nor on a band
+// boundary, as an exposed area may, give the whole picture's pixels.
+void ExpectBandsMatchTheWhole(const Paint& paint) {
+  for (const PixelSize size : {PixelSize{1366, 768}, PixelSize{1023, 767}}) {
+    const PixelImage want = Whole(paint, size);
+    for (const int band_height : {1, 7, 64, 1000}) {
+      PixelImage got(size);
+      got.Fill(kStale);
+      for (int top = 0; top < size.height; top += band_height) {
+        PaintBand(paint, size, {0, top, size.width, std::min(band_height, size.height - top)}, got);
+      }
+      EXPECT_EQ(got, want) << size.width << "x" << size.height << " in bands of " << band_height
+                           << " rows: " << FirstDifference(got, want);
+    }
+    const Rect part{13, 301, 517, 45};
+    PixelImage got(size);
+    got.Fill(kStale);
+    PaintBand(paint, size, part, got);
+    for (int y = part.top; y < part.top + part.height; ++y) {
+      for (int x = part.left; x < part.left + part.width; ++x) {
+        ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << "a part at 13,301: pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
+struct BandCase {
+  const char* name;
+  std::vector<int> patterns;
+  std::int16_t grid;
+  std::int16_t pen;
+  std::int16_t colour;
+};
+
+// Each pattern alone (thick pens put lines across band edges), and the usual combinations.
+const BandCase kCases[] = {{"rows_pen_1", {1}, 21, 1, 0},
+                           {"columns_pen_7", {2}, 37, 7, 0},
+                           {"grid_pen_10", {3}, 60, 10, 0},
+                           {"circles", {4}, 20, 1, 0},
+                           {"circles_thick_pen", {4}, 20, 9, 0},
+                           {"bars", {5}, 20, 1, 0},
+                           {"fill", {6}, 20, 1, 9},
+                           {"grid_circles", {3, 4}, 21, 2, 0},
+                           {"grid_over_bars", {1, 2, 5}, 15, 3, 0}};
+
+class RasterSurfaceBands : public testing::TestWithParam<BandCase> {};
+
+TEST_P(RasterSurfaceBands, EveryBandingGivesThePixelsOfTheWholePicture) {
+  const BandCase& c = GetParam();
+  PatternState state;
+  for (int k : c.patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  state.GridCount = c.grid;
+  state.PenWidth = c.pen;
+  state.ColourIndex = c.colour;
+  ExpectBandsMatchTheWhole([&state](RasterSurface& surface) { ReDraw(state, surface); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, RasterSurfaceBands, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<BandCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// No pattern draws slanted lines, but the surface offers them: they keep the binding too, steep
+// and shallow, thin and thick, running off the picture.
+TEST(RasterSurfaceBandsSlanted, EveryBandingGivesThePixelsOfTheWholePicture) {
+  constexpr float kT = RasterSurface::kTwipsPerPixel;
+  ExpectBandsMatchTheWhole([](RasterSurface& surface) {
+    surface.DrawLine(0, 0, 1366 * kT, 768 * kT, kWhite, 1);
+    surface.DrawLine(100.3F * kT, 700 * kT, 130.7F * kT, 2 * kT, 0x00FF00, 3);
+    surface.DrawLine(-200 * kT, 500 * kT, 1500 * kT, 460 * kT, 0xFF0000, 10);
+    surface.DrawLine(900 * kT, -50 * kT, 600 * kT, 900 * kT, 0x0000FF, 2);
+  });
+}
+}  // namespace
