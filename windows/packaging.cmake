@@ -1,0 +1,1 @@
+# The zip for Windows users: vistrel-<version>-windows-x64.zip.
