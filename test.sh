@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up what is missing, then builds and runs every test: the normal build, a minute of
-# fuzzing, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up what is missing, then builds and runs every test: the normal build, the Windows build
+# under wine, a minute of fuzzing, then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -14,6 +15,10 @@ suite() {
 }
 
 suite default
+
+# The Windows program, cross-compiled, and its tests under wine; its pictures are checked against
+# the default build's vistrel-render.
+suite windows
 
 # The key fuzzer, for a bounded time from its committed seeds.
 echo "== fuzz =="

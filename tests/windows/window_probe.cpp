@@ -4,6 +4,8 @@
 //   window_probe message-box [close]   the help failure box: caption, text, owner, and closes it
 //                                      with its OK button when asked
 //   window_probe pattern-window        the program's window: its style and rectangle
+//   window_probe resources EXE         the version record's strings, the icon and the manifest
+//                                      as the system reads them from the file
 #include <windows.h>
 
 #include <cstdio>
@@ -73,12 +75,61 @@ int PatternWindowFacts() {
               (style & WS_CAPTION) == WS_CAPTION ? 1 : 0);
   return 0;
 }
+int ResourceFacts(const std::wstring& exe) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  std::wstring record(size / sizeof(wchar_t) + 1, L'\0');
+  if (size == 0 || !GetFileVersionInfoW(exe.c_str(), 0, size, record.data())) {
+    std::puts("no version record");
+    return 1;
+  }
+  for (const wchar_t* name : {L"FileVersion", L"ProductVersion", L"ProductName", L"InternalName",
+                              L"OriginalFilename"}) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const bool found = VerQueryValueW(record.data(), key.c_str(), reinterpret_cast<void**>(&value),
+                                      &length) && value;
+    std::printf("%s: %s\n", Utf8(name).c_str(), found ? Utf8(value).c_str() : "(none)");
+  }
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) {
+    std::puts("cannot load");
+    return 1;
+  }
+  HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
+  std::printf("icon 32x32: %s\n", icon ? "yes" : "no");
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  std::string manifest;
+  if (found) {
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    manifest.assign(bytes, SizeofResource(module, found));
+  }
+  const auto between = [&manifest](const std::string& open, const std::string& close) {
+    const auto start = manifest.find(open);
+    if (start == std::string::npos) return std::string("(none)");
+    const auto end = manifest.find(close, start + open.size());
+    return manifest.substr(start + open.size(), end - start - open.size());
+  };
+  std::printf("dpiAwareness: %s\n",
+              between("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">",
+                      "</dpiAwareness>").c_str());
+  std::printf("dpiAware: %s\n",
+              between("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">",
+                      "</dpiAware>").c_str());
+  FreeLibrary(module);
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "message-box") return MessageBoxFacts(argc > 2 && std::string(argv[2]) == "close");
   if (what == "pattern-window") return PatternWindowFacts();
-  std::fputs("usage: window_probe message-box [close] | pattern-window\n", stderr);
+  if (what == "resources" && argc > 2) {
+    const std::string path = argv[2];
+    return ResourceFacts(std::wstring(path.begin(), path.end()));
+  }
+  std::fputs("usage: window_probe message-box [close] | pattern-window | resources EXE\n", stderr);
   return 2;
 }

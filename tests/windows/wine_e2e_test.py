@@ -291,6 +291,45 @@ def command_line(args):
         s.close()
 
 
+def resources(args):
+    """The version record, the icon and the manifest, read back from the .exe by the system.
+    Wine makes every program DPI-aware whatever it declares, so no screenshot could show it."""
+    s = Session(args, (640, 480))
+    try:
+        facts = s.probe("resources", "Z:" + os.path.abspath(args.exe))
+        expected = ("FileVersion: 1.00\nProductVersion: 1.00\nProductName: Vistrel\n"
+                    "InternalName: Vistrel\nOriginalFilename: Vistrel.exe\nicon 32x32: yes\n"
+                    "dpiAwareness: PerMonitorV2, PerMonitor\ndpiAware: true/pm\n")
+        if facts != expected:
+            raise Failure(f"the .exe's resources read:\n{facts}\nnot:\n{expected}")
+    finally:
+        s.close()
+
+
+def package(args):
+    """cpack's zip: the program and its help page, in a folder of the zip's name."""
+    import zipfile
+    work = args.work
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    build = os.path.dirname(os.path.abspath(args.exe))
+    subprocess.run(["cpack", "-G", "ZIP", "-B", work], cwd=build, check=True,
+                   stdout=subprocess.DEVNULL, timeout=120)
+    zips = [f for f in os.listdir(work) if f.endswith(".zip")]
+    if zips != ["vistrel-1.00-windows-x64.zip"]:
+        raise Failure(f"cpack made {zips}")
+    with zipfile.ZipFile(os.path.join(work, zips[0])) as z:
+        names = sorted(n for n in z.namelist() if not n.endswith("/"))
+        top = "vistrel-1.00-windows-x64/"
+        wanted = sorted(top + n for n in ["Help/Index.htm", "LICENSE.txt", "README.txt",
+                                           "vistrel.exe"])
+        if names != wanted:
+            raise Failure(f"the zip holds {names}, not {wanted}")
+        with open(args.exe, "rb") as f:
+            if z.read(top + "vistrel.exe") != f.read():
+                raise Failure("the zip's vistrel.exe is not the one built")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario")
@@ -307,6 +346,8 @@ def main():
         "help_missing": lambda: help_missing(args),
         "help_opened": lambda: help_opened(args),
         "command_line": lambda: command_line(args),
+        "resources": lambda: resources(args),
+        "package": lambda: package(args),
     }
     try:
         scenarios[args.scenario]()
