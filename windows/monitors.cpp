@@ -1,7 +1,7 @@
 #include "monitors.h"
 
+#include <cstdio>
 #include <cwchar>
-#include <sstream>
 
 namespace {
 BOOL CALLBACK AddMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*rect*/, LPARAM data) {
@@ -41,14 +41,19 @@ std::vector<Monitor> EnumerateMonitors() {
 }
 
 std::wstring MonitorListing(const std::vector<Monitor>& monitors) {
-  std::wostringstream out;
+  std::wstring listing;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const Monitor& m = monitors[i];
-    out << (i + 1) << L": " << m.name << L", " << (m.rect.right - m.rect.left) << L'x'
-        << (m.rect.bottom - m.rect.top) << L" pixels at " << m.rect.left << L',' << m.rect.top
-        << L", scale " << m.scale << L'\n';
+    // %g as a stream prints it: 1, 1.25, 1.5 (no iostreams, which would double the program).
+    wchar_t scale[32];
+    std::swprintf(scale, 32, L"%g", m.scale);
+    listing += std::to_wstring(i + 1) + L": " + m.name + L", " +
+               std::to_wstring(m.rect.right - m.rect.left) + L'x' +
+               std::to_wstring(m.rect.bottom - m.rect.top) + L" pixels at " +
+               std::to_wstring(m.rect.left) + L',' + std::to_wstring(m.rect.top) + L", scale " +
+               scale + L'\n';
   }
-  return out.str();
+  return listing;
 }
 
 std::variant<std::size_t, std::wstring> FindMonitor(const std::vector<Monitor>& monitors,

@@ -183,6 +183,55 @@ def pictures(args, size):
         s.close()
 
 
+def hint_states(s, seconds, until=None):
+    """The hint's state on screen (red text shown or not), sampled for some seconds: the list
+    of (time since the start, shown) at each change."""
+    changes = []
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
+        pixels = s.screen()
+        shown = any(pixels[i] > 200 and pixels[i + 1] < 60 and pixels[i + 2] < 60
+                    for i in range(0, len(pixels), 3))
+        if not changes or changes[-1][1] != shown:
+            changes.append((time.monotonic() - started, shown))
+        if until and until(changes):
+            break
+    return changes
+
+
+def hint(args):
+    s = Session(args, (640, 480))
+    try:
+        s.start()
+        # Shown, hidden at 0.8 s, shown at 1.6 s, gone at 2.4 s: each phase 0.8 s.
+        changes = hint_states(s, 4.0)
+        shown = [state for _, state in changes]
+        if shown != [True, False, True, False]:
+            raise Failure(f"the hint went {changes}, not shown, hidden, shown, gone")
+        for (begin, _), (end, _) in zip(changes[1:], changes[2:]):
+            if not 0.5 < end - begin < 1.2:
+                raise Failure(f"a blink phase lasted {end - begin:.2f} s, not 0.8 s: {changes}")
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+    # A click removes it at once, and it does not come back.
+    s = Session(args, (640, 480))
+    try:
+        s.start()
+        s.run(["xdotool", "click", "1"])
+        clicked = time.monotonic()
+        changes = hint_states(s, 3.0)
+        if changes[-1][1] or any(t > 0.7 and shown for t, shown in changes):
+            raise Failure(f"after the click the hint went {changes}")
+        if time.monotonic() - clicked < 2.4:
+            raise Failure("the check did not last past the blink's end")
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
 def keyboard_fr(args):
     s = Session(args, (1920, 1080), layout="fr")
     try:
@@ -343,6 +392,7 @@ def main():
         "pictures_1920x1080": lambda: pictures(args, (1920, 1080)),
         "pictures_1280x1024": lambda: pictures(args, (1280, 1024)),
         "keyboard_fr": lambda: keyboard_fr(args),
+        "hint": lambda: hint(args),
         "help_missing": lambda: help_missing(args),
         "help_opened": lambda: help_opened(args),
         "command_line": lambda: command_line(args),
