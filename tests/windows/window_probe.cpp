@@ -1,8 +1,9 @@
 // Reads back what vistrel.exe shows, for the end-to-end tests under wine, where the windows'
 // text cannot be had from the X server: run in the same wine prefix, it finds the program's
 // windows through the Win32 API and prints one line per fact.
-//   window_probe message-box [close]   the help failure box: caption, text, owner, and closes it
-//                                      with its OK button when asked
+//   window_probe message-box [close|brief]  the help failure box: caption, text, owner, and
+//                                      closes it with its OK button when asked; brief waits 2 s
+//                                      for it instead of 10
 //   window_probe pattern-window        the program's window: its style and rectangle
 //   window_probe resources EXE         the version record's strings, the icon and the manifest
 //                                      as the system reads them from the file
@@ -27,16 +28,16 @@ std::wstring Title(HWND window) {
   return title;
 }
 
-HWND WaitFor(const wchar_t* class_name) {
-  for (int i = 0; i < 100; ++i) {
+HWND WaitFor(const wchar_t* class_name, int tenths = 100) {
+  for (int i = 0; i < tenths; ++i) {
     if (HWND found = FindWindowW(class_name, nullptr)) return found;
     Sleep(100);
   }
   return nullptr;
 }
 
-int MessageBoxFacts(bool close) {
-  HWND box = WaitFor(L"#32770");
+int MessageBoxFacts(bool close, int tenths) {
+  HWND box = WaitFor(L"#32770", tenths);
   if (!box) {
     std::puts("no message box");
     return 1;
@@ -124,12 +125,15 @@ int ResourceFacts(const std::wstring& exe) {
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "message-box") return MessageBoxFacts(argc > 2 && std::string(argv[2]) == "close");
+  if (what == "message-box") {
+    const std::string how = argc > 2 ? argv[2] : "";
+    return MessageBoxFacts(how == "close", how == "brief" ? 20 : 100);
+  }
   if (what == "pattern-window") return PatternWindowFacts();
   if (what == "resources" && argc > 2) {
     const std::string path = argv[2];
     return ResourceFacts(std::wstring(path.begin(), path.end()));
   }
-  std::fputs("usage: window_probe message-box [close] | pattern-window | resources EXE\n", stderr);
+  std::fputs("usage: window_probe message-box [close|brief] | pattern-window | resources EXE\n", stderr);
   return 2;
 }

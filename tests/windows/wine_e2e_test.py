@@ -303,7 +303,7 @@ def help_opened(args):
         wanted = os.path.join(s.program_dir, "Help", "Index.htm")
         if wanted not in asked:
             raise Failure(f"the opener was asked for {asked!r}, not {wanted}")
-        if "no message box" not in s.wine(args.probe, "message-box").stdout:
+        if "no message box" not in s.wine(args.probe, "message-box", "brief").stdout:
             raise Failure("a failure box came up although the page was opened")
         # F1 removed the hint, as any key does.
         s.expect_picture("black, the hint gone at once", [])
