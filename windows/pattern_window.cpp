@@ -16,8 +16,8 @@ constexpr int kIconResource = 1;
 UINT WindowDpi(HWND window) {
   // GetDpiForWindow is Windows 10 1607 and later.
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (get_dpi) {
     if (const UINT dpi = get_dpi(window); dpi != 0) return dpi;
   }
@@ -62,8 +62,8 @@ bool PatternWindow::Open(HMONITOR monitor) {
   info.cbSize = sizeof(info);
   GetMonitorInfoW(monitor, &info);
   const RECT& r = info.rcMonitor;
-  window_ = CreateWindowExW(0, kClassName, L"Vistrel", WS_POPUP, r.left, r.top, Width(r),
-                            Height(r), nullptr, nullptr, instance_, this);
+  window_ = CreateWindowExW(0, kClassName, L"Vistrel", WS_POPUP, r.left, r.top, Width(r), Height(r),
+                            nullptr, nullptr, instance_, this);
   if (!window_) return false;
   monitor_ = monitor;
   UpdateHintFont();
@@ -85,10 +85,10 @@ int PatternWindow::Run() {
   return 0;
 }
 
-LRESULT CALLBACK PatternWindow::Procedure(HWND window, UINT message, WPARAM wparam,
-                                          LPARAM lparam) {
+LRESULT CALLBACK PatternWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<PatternWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    auto* self =
+        static_cast<PatternWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }

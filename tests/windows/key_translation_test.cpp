@@ -79,8 +79,8 @@ TEST(KeyTranslationWithCore, NumpadSwitchesOnNeverOff) {
 
 TEST(KeyTranslationWithCore, FrenchAltGrBracketChangesTheGrid) {
   PatternState state;
-  const KeyEffects effects = ApplyKey(state, TranslateKey({'5', 0x06, false},
-                                                          kCtrlMask | kAltMask, L'['));
+  const KeyEffects effects =
+      ApplyKey(state, TranslateKey({'5', 0x06, false}, kCtrlMask | kAltMask, L'['));
   EXPECT_TRUE(effects.Redraw);
   EXPECT_EQ(state.GridCount, kDefaultGridCount - 1);
   EXPECT_FALSE(state.PatternOn[5]);

@@ -84,13 +84,14 @@ int ResourceFacts(const std::wstring& exe) {
     std::puts("no version record");
     return 1;
   }
-  for (const wchar_t* name : {L"FileVersion", L"ProductVersion", L"ProductName", L"InternalName",
-                              L"OriginalFilename"}) {
+  for (const wchar_t* name :
+       {L"FileVersion", L"ProductVersion", L"ProductName", L"InternalName", L"OriginalFilename"}) {
     const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
     wchar_t* value = nullptr;
     UINT length = 0;
-    const bool found = VerQueryValueW(record.data(), key.c_str(), reinterpret_cast<void**>(&value),
-                                      &length) && value;
+    const bool found =
+        VerQueryValueW(record.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) &&
+        value;
     std::printf("%s: %s\n", Utf8(name).c_str(), found ? Utf8(value).c_str() : "(none)");
   }
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -112,12 +113,15 @@ int ResourceFacts(const std::wstring& exe) {
     const auto end = manifest.find(close, start + open.size());
     return manifest.substr(start + open.size(), end - start - open.size());
   };
-  std::printf("dpiAwareness: %s\n",
-              between("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">",
-                      "</dpiAwareness>").c_str());
+  std::printf(
+      "dpiAwareness: %s\n",
+      between("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">",
+              "</dpiAwareness>")
+          .c_str());
   std::printf("dpiAware: %s\n",
               between("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">",
-                      "</dpiAware>").c_str());
+                      "</dpiAware>")
+                  .c_str());
   FreeLibrary(module);
   return 0;
 }
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     const std::string path = argv[2];
     return ResourceFacts(std::wstring(path.begin(), path.end()));
   }
-  std::fputs("usage: window_probe message-box [close|brief] | pattern-window | resources EXE\n", stderr);
+  std::fputs("usage: window_probe message-box [close|brief] | pattern-window | resources EXE\n",
+             stderr);
   return 2;
 }
