@@ -1,9 +1,7 @@
 // Vistrel for Windows: the same core as on Linux behind one Win32 window.
-// windows.h comes first: the other system headers build on it.
-#include <windows.h>
-
 #include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
 #include <variant>
