@@ -25,7 +25,7 @@ constexpr std::wstring_view kHelp =
     L"  + / -          Line width up / down (1 to 10 pixels, wrapping around)\n"
     L"  ] / [          More / fewer grid divisions (2 to 60, wrapping around)\n"
     L"  d              Defaults: line width 2, 20 divisions\n"
-    L"  F1             Help page in your web browser (Help\\Index.htm beside vistrel.exe)\n"
+    L"  F1             Help page in your web browser\n"
     L"  q              Quit\n"
     L"\n"
     L"Keys act on the character they type, wherever the keyboard layout puts it. Switching off\n"

@@ -313,6 +313,30 @@ def help_opened(args):
         s.close()
 
 
+def readme_keys():
+    """The README's key table: (key, effect) with the markup taken off the keys."""
+    readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+    keys, in_section = [], False
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("## "):
+                in_section = line == "## Keys"
+            if in_section and line.startswith("| `"):
+                key, effect = line[2:].split(" | ", 1)
+                keys.append((key.replace("`", "").replace("\u2026", "...").strip(),
+                             effect.rsplit(" |", 1)[0].strip()))
+    return keys
+
+
+def help_keys(usage):
+    """The lines under "Keys:" in --help: the key in a 17-column field, then its effect."""
+    lines = usage.splitlines()
+    start = lines.index("Keys:") + 1
+    end = lines.index("", start)
+    return [(line[:17].strip(), line[17:]) for line in lines[start:end]]
+
+
 def command_line(args):
     s = Session(args, (1280, 1024))
     try:
@@ -323,6 +347,9 @@ def command_line(args):
         usage = s.wine(s.exe, "--help")
         if usage.returncode != 0 or not usage.stdout.startswith("Usage: vistrel"):
             raise Failure(f"--help: {usage.returncode} {usage.stdout!r}")
+        if len(readme_keys()) < 12 or help_keys(usage.stdout) != readme_keys():
+            raise Failure(f"--help's keys {help_keys(usage.stdout)} are not the README's "
+                          f"{readme_keys()}")
         for arguments, line in [
                 (["--frobnicate"], "vistrel: unknown argument '--frobnicate' (see 'vistrel --help')"),
                 (["--screen", "3"], "vistrel: no monitor '3'; choose one of: 1 \\\\.\\DISPLAY1")]:
