@@ -232,6 +232,28 @@ def hint(args):
         s.close()
 
 
+def scaled_desktop(args):
+    """At 144 dpi (150 %) the window still covers the screen's pixels and the picture is
+    vistrel-render's, pixel for pixel."""
+    s = Session(args, (1920, 1080))
+    key = ["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+           "/f", "/d"]
+    try:
+        if s.wine(*key, "144").returncode != 0:
+            raise Failure("cannot set wine's DPI")
+        listed = s.wine(s.exe, "--list-screens").stdout.strip()
+        if listed != "1: \\\\.\\DISPLAY1, 1920x1080 pixels at 0,0, scale 1.5":
+            raise Failure(f"--list-screens at 144 dpi: {listed!r}")
+        s.start()
+        s.keys("minus", "1", "4")
+        s.expect_picture("grid and circles at 150 %", [1, 4], pen=1)
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.wine(*key, "96")
+        s.close()
+
+
 def keyboard_fr(args):
     s = Session(args, (1920, 1080), layout="fr")
     try:
@@ -420,6 +442,7 @@ def main():
         "pictures_1280x1024": lambda: pictures(args, (1280, 1024)),
         "keyboard_fr": lambda: keyboard_fr(args),
         "hint": lambda: hint(args),
+        "scaled_desktop": lambda: scaled_desktop(args),
         "help_missing": lambda: help_missing(args),
         "help_opened": lambda: help_opened(args),
         "command_line": lambda: command_line(args),
