@@ -128,6 +128,15 @@ int ResourceFacts(const std::wstring& exe) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Physical pixels, as vistrel.exe sees them: wine 10 scales what it tells a DPI-unaware
+  // program.
+  using SetContextFn = BOOL(WINAPI*)(HANDLE);
+  const auto set_context = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (!set_context || (!set_context(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4))) &&
+                       !set_context(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3))))) {
+    SetProcessDPIAware();
+  }
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "message-box") {
     const std::string how = argc > 2 ? argv[2] : "";

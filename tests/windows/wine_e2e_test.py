@@ -241,6 +241,8 @@ def scaled_desktop(args):
     try:
         if s.wine(*key, "144").returncode != 0:
             raise Failure("cannot set wine's DPI")
+        # wine 10 reads it when its session starts.
+        s.end_wine()
         listed = s.wine(s.exe, "--list-screens").stdout.strip()
         if listed != "1: \\\\.\\DISPLAY1, 1920x1080 pixels at 0,0, scale 1.5":
             raise Failure(f"--list-screens at 144 dpi: {listed!r}")
