@@ -266,7 +266,9 @@ def keyboard_fr(args):
         s.keys("shift+ampersand")
         s.expect_picture("Shift with the 1 key types 1", [1])
         # "[" is AltGr+5 there (xdotool picks the keys), "]" AltGr+minus.
-        s.keys("bracketleft", "bracketleft")
+        s.keys("bracketleft")
+        s.expect_picture("[", [1], grid=19)
+        s.keys("bracketleft")
         s.expect_picture("[ twice", [1], grid=18)
         s.keys("eacute")  # the 2 key: é
         s.keys("ctrl+ampersand")
