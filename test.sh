@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Sets up what is missing, then builds and runs every test: the normal build, the Windows build
-# under wine, a minute of fuzzing, then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Sets up what is missing, then builds and runs every test: the normal build, the Windows
+# program under wine (its pictures checked against the normal build's vistrel-render), a minute
+# of fuzzing, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# VISTREL_TEST_SUITES picks some of them ("default windows fuzz asan" is all four; windows needs
+# default's build).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+suites=${VISTREL_TEST_SUITES:-default windows fuzz asan}
+packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+for wanted in $suites; do
+  case $wanted in
+    default | fuzz | asan) ;;
+    windows) packages+=("${WINDOWS_PACKAGES[@]}") ;;
+    *) echo "test.sh: no suite '$wanted' (default, windows, fuzz, asan)" >&2; exit 2 ;;
+  esac
+done
+bash scripts/ensure-packages.sh "${packages[@]}"
 
 suite() {
   echo "== $1 =="
@@ -14,16 +26,15 @@ suite() {
   ctest --preset "$1"
 }
 
-suite default
-
-# The Windows program, cross-compiled, and its tests under wine; its pictures are checked against
-# the default build's vistrel-render.
-suite windows
-
-# The key fuzzer, for a bounded time from its committed seeds.
-echo "== fuzz =="
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-tests/fuzz/run_fuzzer.sh build-fuzz 60
-
-suite asan
+for wanted in $suites; do
+  case $wanted in
+    fuzz)
+      # The key fuzzer, for a bounded time from its committed seeds.
+      echo "== fuzz =="
+      cmake --preset fuzz >/dev/null
+      cmake --build --preset fuzz
+      tests/fuzz/run_fuzzer.sh build-fuzz 60
+      ;;
+    *) suite "$wanted" ;;
+  esac
+done

@@ -1,13 +1,13 @@
 # Debian packages, by what needs them. Sourced by run.sh and test.sh.
-# The tests also build the Windows program (mingw-w64) and run it under wine.
 # shellcheck disable=SC2034
 # The default build that run.sh makes configures the tests too, so GoogleTest, Xlib and Python
 # are needed to build the program.
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-liberation xdg-utils
   libgtest-dev libx11-dev libxcb1-dev python3 libxkbcommon-dev pkg-config libwayland-dev
-  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev)
+  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev)
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
-  clang libclang-rt-14-dev weston sway wtype grim
-  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+  clang libclang-rt-dev weston sway wtype grim libstb-dev)
+# The Windows program, cross-compiled, and its tests under wine (test.sh's windows suite).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
