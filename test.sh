@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Sets up what is missing, then builds and runs every test: the normal build, a minute of
-# fuzzing, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
-# VISTREL_TEST_SUITES picks some of them ("default fuzz asan" is all three).
+# Sets up what is missing, then builds and runs every test: the normal build, the Windows
+# program under wine (its pictures checked against the normal build's vistrel-render), a minute
+# of fuzzing, then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# VISTREL_TEST_SUITES picks some of them ("default windows fuzz asan" is all four; windows needs
+# default's build).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
-  "${DESKTOP_TEST_PACKAGES[@]}"
 
-suites=${VISTREL_TEST_SUITES:-default fuzz asan}
+suites=${VISTREL_TEST_SUITES:-default windows fuzz asan}
+packages=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${DESKTOP_TEST_PACKAGES[@]}")
 for wanted in $suites; do
   case $wanted in
     default | fuzz | asan) ;;
-    *) echo "test.sh: no suite '$wanted' (default, fuzz, asan)" >&2; exit 2 ;;
+    windows) packages+=("${WINDOWS_PACKAGES[@]}") ;;
+    *) echo "test.sh: no suite '$wanted' (default, windows, fuzz, asan)" >&2; exit 2 ;;
   esac
 done
+bash scripts/ensure-packages.sh "${packages[@]}"
 
 suite() {
   echo "== $1 =="

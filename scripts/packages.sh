@@ -17,3 +17,5 @@ if grep -qs '^12\.' /etc/debian_version; then
   DESKTOP_TEST_PACKAGES=(gnome-shell kwin-wayland libkf5screen-bin qtwayland5
     plasma-wayland-protocols libglib2.0-bin dbus-daemon)
 fi
+# The Windows program, cross-compiled, and its tests under wine (test.sh's windows suite).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)

@@ -1,0 +1,465 @@
+#!/usr/bin/env python3
+"""vistrel.exe under wine on a private Xvfb, driven with real key events (xdotool), its screen
+read back and compared pixel for pixel with the Linux vistrel-render's picture of the same state.
+
+One scenario per run: python3 wine_e2e_test.py SCENARIO --exe ... --probe ... --render ...
+--wine run_in_wine.sh --work DIR. Exit status 0 when it passes."""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 15.0  # seconds for a picture or a window to appear
+
+
+class Failure(Exception):
+    pass
+
+
+class Session:
+    """A private X server with vistrel.exe copied into a folder of the test's own."""
+
+    def __init__(self, args, size, layout=None):
+        self.args = args
+        self.size = size
+        self.work = args.work
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.program_dir = os.path.join(self.work, "program")
+        os.makedirs(self.program_dir)
+        self.exe = os.path.join(self.program_dir, "vistrel.exe")
+        shutil.copy(args.exe, self.exe)
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{size[0]}x{size[1]}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number, WINEDEBUG="-all")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # A wine server left from another display would give this one its monitors.
+        self.end_wine()
+        if layout:
+            # wine reads the layout when it starts.
+            self.run(["setxkbmap", layout])
+        self.program = None
+
+    def run(self, command, **kwargs):
+        return subprocess.run(command, env=self.env, check=True, capture_output=True, text=True,
+                              timeout=60, **kwargs)
+
+    def wine(self, *arguments):
+        # Into files, not pipes: the wine server and the services that the first program of a
+        # session starts inherit its handles and outlive it, and a pipe would never end.
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            status = subprocess.run([self.args.wine, *arguments], env=self.env, stdout=out,
+                                    stderr=err, timeout=120).returncode
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(arguments, status, out.read(), err.read())
+
+    def start(self, extra_env=None):
+        # With no window manager the keyboard follows the pointer: keep it over the window.
+        self.run(["xdotool", "mousemove", str(self.size[0] // 2), str(self.size[1] // 2)])
+        env = dict(self.env, **(extra_env or {}))
+        started = time.monotonic()
+        self.program = subprocess.Popen([self.args.wine, self.exe], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        facts = self.probe("pattern-window")
+        self.start_seconds = time.monotonic() - started
+        expected = f"rect: 0,0 {self.size[0]}x{self.size[1]}"
+        if expected not in facts or "popup: 1 caption: 0" not in facts:
+            raise Failure(f"the window does not cover the screen as a popup:\n{facts}")
+
+    def probe(self, *arguments):
+        result = self.wine(self.args.probe, *arguments)
+        if result.returncode != 0:
+            raise Failure(f"window_probe {' '.join(arguments)}: {result.stdout}{result.stderr}")
+        return result.stdout.replace("\r\n", "\n")
+
+    def keys(self, *names):
+        self.run(["xdotool", "key", "--delay", "60", *names])
+
+    def screen(self):
+        return subprocess.run(
+            ["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+            check=True, capture_output=True, timeout=60).stdout
+
+    def save(self, pixels, name):
+        path = os.path.join(self.work, name)
+        subprocess.run(["convert", "-size", f"{self.size[0]}x{self.size[1]}", "-depth", "8",
+                        "rgb:-", path], input=pixels, check=True)
+        return path
+
+    def reference(self, patterns, pen=2, grid=20, colour=0):
+        path = os.path.join(self.work, "reference.png")
+        subprocess.run([self.args.render, "--size", f"{self.size[0]}x{self.size[1]}",
+                        "--patterns", ",".join(str(p) for p in patterns) or "none",
+                        "--pen", str(pen), "--grid", str(grid), "--color", str(colour),
+                        "-o", path], check=True, timeout=60)
+        return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
+                              capture_output=True, timeout=60).stdout
+
+    def expect_picture(self, what, patterns, **settings):
+        """Waits until the screen is vistrel-render's picture; the hint must be gone by then."""
+        expected = self.reference(patterns, **settings)
+        deadline = time.monotonic() + DEADLINE
+        while True:
+            shown = self.screen()
+            if shown == expected:
+                return
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        width = self.size[0]
+        differing = [i // 3 for i in range(0, len(expected), 3)
+                     if shown[i:i + 3] != expected[i:i + 3]]
+        first = differing[0] if differing else 0
+        raise Failure(f"{what}: {len(differing)} pixels differ from vistrel-render, the first at "
+                      f"{first % width},{first // width}; see {self.save(shown, 'shown.png')} "
+                      f"and {self.save(expected, 'expected.png')}")
+
+    def expect_exit(self, status=0):
+        try:
+            self.program.wait(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end")
+        if self.program.returncode != status:
+            raise Failure(f"exit status {self.program.returncode}, not {status}")
+
+    def resident_kib(self):
+        with open(f"/proc/{self.program.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def end_wine(self):
+        subprocess.run([self.args.wine, "--end-session"], env=self.env, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.program and self.program.poll() is None:
+            self.program.send_signal(signal.SIGTERM)
+            try:
+                self.program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.program.kill()
+        self.end_wine()
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=10)
+
+
+def pictures(args, size):
+    s = Session(args, size)
+    try:
+        s.start()
+        # Unless a key comes first, the hint goes for good at 2.4 s: the black screen then.
+        s.expect_picture("start-up after the hint", [])
+        print(f"window up after {s.start_seconds:.2f} s, resident {s.resident_kib()} KiB")
+        s.keys("bracketright", "minus", "1")
+        s.expect_picture("grid, 21 divisions, pen 1", [1], pen=1, grid=21)
+        s.keys("4")
+        s.expect_picture("grid and circles", [1, 4], pen=1, grid=21)
+        s.keys("5")
+        s.expect_picture("colour bars over them", [1, 4, 5], pen=1, grid=21)
+        s.keys("shift+5", "shift+1")
+        s.expect_picture("Shift+5 and Shift+1 switched off", [4], pen=1, grid=21)
+        s.keys("6", "6", "6")
+        s.expect_picture("third colour", [4, 6], pen=1, grid=21, colour=3)
+        print(f"resident after the pictures {s.resident_kib()} KiB")
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
+def hint_states(s, seconds, until=None):
+    """The hint's state on screen (red text shown or not), sampled for some seconds: the list
+    of (time since the start, shown) at each change."""
+    changes = []
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
+        pixels = s.screen()
+        shown = any(pixels[i] > 200 and pixels[i + 1] < 60 and pixels[i + 2] < 60
+                    for i in range(0, len(pixels), 3))
+        if not changes or changes[-1][1] != shown:
+            changes.append((time.monotonic() - started, shown))
+        if until and until(changes):
+            break
+    return changes
+
+
+def hint(args):
+    s = Session(args, (640, 480))
+    try:
+        s.start()
+        # Shown, hidden at 0.8 s, shown at 1.6 s, gone at 2.4 s: each phase 0.8 s.
+        changes = hint_states(s, 4.0)
+        shown = [state for _, state in changes]
+        if shown != [True, False, True, False]:
+            raise Failure(f"the hint went {changes}, not shown, hidden, shown, gone")
+        for (begin, _), (end, _) in zip(changes[1:], changes[2:]):
+            if not 0.5 < end - begin < 1.2:
+                raise Failure(f"a blink phase lasted {end - begin:.2f} s, not 0.8 s: {changes}")
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+    # A click removes it at once, and it does not come back.
+    s = Session(args, (640, 480))
+    try:
+        s.start()
+        s.run(["xdotool", "click", "1"])
+        clicked = time.monotonic()
+        changes = hint_states(s, 3.0)
+        if changes[-1][1] or any(t > 0.7 and shown for t, shown in changes):
+            raise Failure(f"after the click the hint went {changes}")
+        if time.monotonic() - clicked < 2.4:
+            raise Failure("the check did not last past the blink's end")
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
+def scaled_desktop(args):
+    """At 144 dpi (150 %) the window still covers the screen's pixels and the picture is
+    vistrel-render's, pixel for pixel."""
+    s = Session(args, (1920, 1080))
+    key = ["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+           "/f", "/d"]
+    try:
+        if s.wine(*key, "144").returncode != 0:
+            raise Failure("cannot set wine's DPI")
+        # wine 10 reads it when its session starts.
+        s.end_wine()
+        listed = s.wine(s.exe, "--list-screens").stdout.strip()
+        if listed != "1: \\\\.\\DISPLAY1, 1920x1080 pixels at 0,0, scale 1.5":
+            raise Failure(f"--list-screens at 144 dpi: {listed!r}")
+        s.start()
+        s.keys("minus", "1", "4")
+        s.expect_picture("grid and circles at 150 %", [1, 4], pen=1)
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.wine(*key, "96")
+        s.close()
+
+
+def keyboard_fr(args):
+    s = Session(args, (1920, 1080), layout="fr")
+    try:
+        s.start()
+        # The 1 key types "&" on French: no pattern; with Shift it types 1 and switches grid on.
+        s.keys("ampersand")
+        s.expect_picture("the & key", [])
+        s.keys("shift+ampersand")
+        s.expect_picture("Shift with the 1 key types 1", [1])
+        # "[" is AltGr+5 there (xdotool picks the keys), "]" AltGr+minus.
+        s.keys("bracketleft")
+        s.expect_picture("[", [1], grid=19)
+        s.keys("bracketleft")
+        s.expect_picture("[ twice", [1], grid=18)
+        s.keys("eacute")  # the 2 key: é
+        s.keys("ctrl+ampersand")
+        s.expect_picture("Ctrl with the 1 key switches off", [])
+        s.keys("shift+eacute", "q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
+def help_missing(args):
+    s = Session(args, (1920, 1080))
+    try:
+        s.start()
+        s.keys("F1")
+        facts = s.probe("message-box", "close")
+        folder = "Z:" + s.program_dir.replace("/", "\\")
+        page = folder + "\\Help\\Index.htm"
+        expected = ("caption: Vistrel\n"
+                    "text: Couldn't start your Internet Browser. In order to get help on Vistrel "
+                    f"open the File: '{page}'.\n"
+                    "owner: Vistrel\n"
+                    "buttons: 1\n")
+        if facts.lower() != expected.lower():
+            raise Failure(f"the box reads:\n{facts}\nnot:\n{expected}")
+        # Closed with OK, the keys reach the window again.
+        s.keys("5")
+        s.expect_picture("bars after the box", [5])
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
+def help_opened(args):
+    s = Session(args, (1920, 1080))
+    try:
+        os.makedirs(os.path.join(s.program_dir, "Help"))
+        with open(os.path.join(s.program_dir, "Help", "Index.htm"), "w") as f:
+            f.write("<!DOCTYPE html><title>Vistrel</title>")
+        # wine hands the page to winebrowser, which asks xdg-open: a stand-in records it.
+        bin_dir = os.path.join(s.work, "bin")
+        os.makedirs(bin_dir)
+        record = os.path.join(s.work, "xdg-open.args")
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{record}"\n')
+        os.chmod(opener, 0o755)
+        s.start({"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        s.keys("F1")
+        deadline = time.monotonic() + DEADLINE
+        while not os.path.exists(record) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        if not os.path.exists(record):
+            raise Failure("the document opener was not asked for the page")
+        with open(record) as f:
+            asked = f.read()
+        wanted = os.path.join(s.program_dir, "Help", "Index.htm")
+        if wanted not in asked:
+            raise Failure(f"the opener was asked for {asked!r}, not {wanted}")
+        if "no message box" not in s.wine(args.probe, "message-box", "brief").stdout:
+            raise Failure("a failure box came up although the page was opened")
+        # F1 removed the hint, as any key does.
+        s.expect_picture("black, the hint gone at once", [])
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
+def readme_keys():
+    """The README's key table: (key, effect) with the markup taken off the keys."""
+    readme = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+    keys, in_section = [], False
+    with open(readme, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("## "):
+                in_section = line == "## Keys"
+            if in_section and line.startswith("| `"):
+                key, effect = line[2:].split(" | ", 1)
+                keys.append((key.replace("`", "").replace("\u2026", "...").strip(),
+                             effect.rsplit(" |", 1)[0].strip()))
+    return keys
+
+
+def help_keys(usage):
+    """The lines under "Keys:" in --help: the key in a 17-column field, then its effect."""
+    lines = usage.splitlines()
+    start = lines.index("Keys:") + 1
+    end = lines.index("", start)
+    return [(line[:17].strip(), line[17:]) for line in lines[start:end]]
+
+
+def command_line(args):
+    s = Session(args, (1280, 1024))
+    try:
+        listed = s.wine(s.exe, "--list-screens")
+        if listed.returncode != 0 or listed.stdout.strip() != \
+                "1: \\\\.\\DISPLAY1, 1280x1024 pixels at 0,0, scale 1":
+            raise Failure(f"--list-screens: {listed.returncode} {listed.stdout!r}")
+        usage = s.wine(s.exe, "--help")
+        if usage.returncode != 0 or not usage.stdout.startswith("Usage: vistrel"):
+            raise Failure(f"--help: {usage.returncode} {usage.stdout!r}")
+        if len(readme_keys()) < 12 or help_keys(usage.stdout) != readme_keys():
+            raise Failure(f"--help's keys {help_keys(usage.stdout)} are not the README's "
+                          f"{readme_keys()}")
+        for arguments, line in [
+                (["--frobnicate"], "vistrel: unknown argument '--frobnicate' (see 'vistrel --help')"),
+                (["--screen", "3"], "vistrel: no monitor '3'; choose one of: 1 \\\\.\\DISPLAY1")]:
+            refused = s.wine(s.exe, *arguments)
+            if refused.returncode != 2 or refused.stderr.strip() != line:
+                raise Failure(f"{arguments}: {refused.returncode} {refused.stderr!r}")
+        # By its name it opens there.
+        s.program = subprocess.Popen([args.wine, s.exe, "--screen", "\\\\.\\DISPLAY1"],
+                                     env=s.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        facts = s.probe("pattern-window")
+        if "rect: 0,0 1280x1024" not in facts:
+            raise Failure(f"--screen by name: {facts}")
+    finally:
+        s.close()
+
+
+def resources(args):
+    """The version record, the icon and the manifest, read back from the .exe by the system.
+    Wine makes every program DPI-aware whatever it declares, so no screenshot could show it."""
+    s = Session(args, (640, 480))
+    try:
+        facts = s.probe("resources", "Z:" + os.path.abspath(args.exe))
+        expected = ("FileVersion: 1.00\nProductVersion: 1.00\nProductName: Vistrel\n"
+                    "InternalName: Vistrel\nOriginalFilename: Vistrel.exe\nicon 32x32: yes\n"
+                    "dpiAwareness: PerMonitorV2, PerMonitor\ndpiAware: true/pm\n")
+        if facts != expected:
+            raise Failure(f"the .exe's resources read:\n{facts}\nnot:\n{expected}")
+    finally:
+        s.close()
+
+
+def package(args):
+    """cpack's zip: the program and its help page, in a folder of the zip's name."""
+    import zipfile
+    work = args.work
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    build = os.path.dirname(os.path.abspath(args.exe))
+    subprocess.run(["cpack", "-G", "ZIP", "-B", work], cwd=build, check=True,
+                   stdout=subprocess.DEVNULL, timeout=120)
+    zips = [f for f in os.listdir(work) if f.endswith(".zip")]
+    if zips != ["vistrel-1.00-windows-x64.zip"]:
+        raise Failure(f"cpack made {zips}")
+    with zipfile.ZipFile(os.path.join(work, zips[0])) as z:
+        names = sorted(n for n in z.namelist() if not n.endswith("/"))
+        top = "vistrel-1.00-windows-x64/"
+        wanted = sorted(top + n for n in ["Help/Index.htm", "LICENSE.txt", "README.txt",
+                                           "vistrel.exe"])
+        if names != wanted:
+            raise Failure(f"the zip holds {names}, not {wanted}")
+        with open(args.exe, "rb") as f:
+            if z.read(top + "vistrel.exe") != f.read():
+                raise Failure("the zip's vistrel.exe is not the one built")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario")
+    for option in ("--exe", "--probe", "--render", "--wine", "--work"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    if not os.access(args.render, os.X_OK):
+        print(f"no vistrel-render at {args.render}: build the default preset first")
+        return 1
+    scenarios = {
+        "pictures_1920x1080": lambda: pictures(args, (1920, 1080)),
+        "pictures_1280x1024": lambda: pictures(args, (1280, 1024)),
+        "keyboard_fr": lambda: keyboard_fr(args),
+        "hint": lambda: hint(args),
+        "scaled_desktop": lambda: scaled_desktop(args),
+        "help_missing": lambda: help_missing(args),
+        "help_opened": lambda: help_opened(args),
+        "command_line": lambda: command_line(args),
+        "resources": lambda: resources(args),
+        "package": lambda: package(args),
+    }
+    try:
+        scenarios[args.scenario]()
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
