@@ -15,6 +15,7 @@
 
 #include "file_text.h"
 #include "sway_session.h"
+#include "rendered_picture.h"
 #include "vistrel_on_xvfb.h"
 
 namespace wayland {
@@ -25,20 +26,6 @@ using e2e::ChildProcess;
 using e2e::kStartTimeout;
 using e2e::kStepTimeout;
 using e2e::ProcessOptions;
-
-// vistrel-render's picture of the given patterns at pen 1 and 21 divisions.
-QImage Rendered(QSize size, const std::string& patterns) {
-  const auto result =
-      e2e::RunCommand({VISTREL_RENDER_BINARY, "--size",
-                       std::to_string(size.width()) + "x" + std::to_string(size.height()),
-                       "--patterns", patterns, "--pen", "1", "--grid", "21", "-o", "-"},
-                      QProcessEnvironment::systemEnvironment());
-  EXPECT_TRUE(result.Ok()) << result.err;
-  QImage image;
-  image.loadFromData(QByteArray(result.out.data(), static_cast<qsizetype>(result.out.size())),
-                     "PNG");
-  return image.convertToFormat(QImage::Format_RGB32);
-}
 
 // The window of this title in sway's tree, if sway has it.
 std::optional<QJsonObject> WindowNode(const SwaySession& sway, const QString& title) {
@@ -61,17 +48,6 @@ bool ShownFullScreen(const SwaySession& sway, const QString& title) {
   const std::optional<QJsonObject> window = WindowNode(sway, title);
   return window && window->value("visible").toBool() &&
          window->value("fullscreen_mode").toInt() == 1;
-}
-
-int PixelsDiffering(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int count = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x) count += (p[x] & 0xFFFFFFU) != (q[x] & 0xFFFFFFU) ? 1 : 0;
-  }
-  return count;
 }
 
 // The program on one sway; its stderr is kept for the failure messages.
