@@ -9,3 +9,7 @@ TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
   clang libclang-rt-14-dev weston sway wtype grim)
+# The browser program: emscripten builds it, Debian's chromium runs its test through puppeteer
+# (npm). Some node builds bring npm along (NodeSource's); Debian's is a package of its own.
+TEST_PACKAGES+=(emscripten chromium nodejs)
+command -v npm >/dev/null 2>&1 || TEST_PACKAGES+=(npm)
