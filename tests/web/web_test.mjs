@@ -371,7 +371,7 @@ try {
       await checkFallback(browser, served, scale);
       if (scale === 1) await checkKeys(browser, served);
       if (scale === 1) await checkNotices(browser, served);
-      if (scale === 2) await measureKeys(browser, fromFile);
+      if (scale === 1 || scale === 2) await measureKeys(browser, fromFile);
     } finally {
       await browser.close();
     }
