@@ -20,6 +20,7 @@
   let blinkTimer = 0;
   let sizeNotice = null;
   let helpUrl = null;
+  let watchedRatio = 0;
 
   function paint() {
     if (!ready || !size) return;
@@ -53,7 +54,8 @@
     const whole = Math.abs(width - Math.round(width)) < 0.01 &&
       Math.abs(height - Math.round(height)) < 0.01;
     resizeTo(Math.round(width), Math.round(height), whole ? 0 : ratio);
-    if (window.matchMedia) {
+    if (window.matchMedia && ratio !== watchedRatio) {
+      watchedRatio = ratio;
       window.matchMedia('(resolution: ' + ratio + 'dppx)')
         .addEventListener('change', measureFromRect, { once: true });
     }
@@ -105,6 +107,8 @@
   function updateLabels() {
     hint.hidden = !hintShown;
     fullscreenLine.hidden = !hintShown || fullScreen();
+    // A hidden label has no height to place it by: placed again whenever it shows.
+    if (hintShown) placeHint();
     const pinched = window.visualViewport && Math.abs(window.visualViewport.scale - 1) > 1e-6;
     const text = pinched ? 'This page is zoomed in: the picture is not pixel-exact. ' +
       'Zoom back out.' : sizeNotice;
