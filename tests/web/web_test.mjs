@@ -278,7 +278,8 @@ async function checkKeys(browser, url) {
     return window.hintChanges.map(([t, hidden]) => [Math.round(t - ready), hidden]);
   });
   const steps = changes.map((c) => c[1]).join(',');
-  const onTime = changes.every(([t], i) => Math.abs(t - 800 * (i + 1)) < 300);
+  // A timer fires late on a busy machine, never early.
+  const onTime = changes.every(([t], i) => t > 800 * (i + 1) - 50 && t < 800 * (i + 1) + 400);
   check(steps === 'true,false,true' && onTime, `the hint blinks: ${JSON.stringify(changes)}`);
   await page.close();
 }
