@@ -148,13 +148,23 @@ void BandRedraw(benchmark::State& bench, QSize size, const Case& c) {
   surface.Unbind();
 }
 
+// Google Benchmark 1.8 replaced a run's error_occurred with skipped.
+template <typename Run>
+bool RunFailed(const Run& run) {
+  if constexpr (requires { run.skipped; }) {
+    return static_cast<bool>(run.skipped);
+  } else {
+    return run.error_occurred;
+  }
+}
+
 // Keeps the median of every case as it is reported, for the ratio table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (RunFailed(run)) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       // Without repetitions there is no median; the single run stands in for it.
       if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {

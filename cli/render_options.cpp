@@ -1,9 +1,5 @@
 #include "render_options.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QFile>
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -81,22 +77,105 @@ std::string ParsePatterns(std::string_view text, PatternState& state) {
   }
 }
 
+// The options, each under all its names; the first is the one messages use.
+enum OptionId { kHelp, kVersion, kSize, kPatternList, kPen, kGrid, kColour, kOutput, kAll };
+constexpr std::size_t kOptionCount = kAll + 1;
+struct OptionSpec {
+  OptionId id;
+  std::array<std::string_view, 2> names;  // the second may be empty
+  bool takes_value;
+};
+constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
+    {kHelp, {"h", "help"}, false},
+    {kVersion, {"version", ""}, false},
+    {kSize, {"size", ""}, true},
+    {kPatternList, {"patterns", ""}, true},
+    {kPen, {"pen", ""}, true},
+    {kGrid, {"grid", ""}, true},
+    {kColour, {"color", "colour"}, true},
+    {kOutput, {"o", "output"}, true},
+    {kAll, {"all", ""}, true},
+}};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& option : kOptions) {
+    if (!name.empty() && (option.names[0] == name || option.names[1] == name)) return &option;
+  }
+  return nullptr;
+}
+
+// "--pen", "-o", "--color".
+std::string Shown(OptionId id) {
+  const std::string_view name = kOptions.at(id).names[0];
+  return (name.size() == 1 ? "-" : "--") + std::string(name);
+}
+
+std::string_view BeforeEquals(std::string_view text) { return text.substr(0, text.find('=')); }
+
+// What the arguments say, before any value is checked. "-size" is "--size", one-letter options
+// are not bundled, "--" makes the rest arguments, and "-" alone is an argument. An unknown
+// option takes no value, so whatever follows it is read on its own.
+struct Scanned {
+  std::array<std::vector<std::string>, kOptionCount> values;
+  std::array<bool, kOptionCount> given{};
+  std::vector<std::string> unknown;  // names without their dashes
+  std::vector<std::string> arguments;
+};
+
+Scanned Scan(const std::vector<std::string>& args) {
+  Scanned scanned;
+  bool only_arguments = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (only_arguments || !arg.starts_with('-') || arg == "-") {
+      scanned.arguments.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_arguments = true;
+      continue;
+    }
+    const std::string_view written = arg.substr(arg.starts_with("--") ? 2 : 1);
+    const std::string_view name = BeforeEquals(written);
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) {
+      scanned.unknown.emplace_back(name);
+      continue;
+    }
+    scanned.given.at(option->id) = true;
+    if (!option->takes_value) continue;
+    if (name.size() < written.size()) {
+      scanned.values.at(option->id).emplace_back(written.substr(name.size() + 1));
+    } else if (i + 1 < args.size()) {
+      scanned.values.at(option->id).push_back(args[++i]);
+    }
+  }
+  return scanned;
+}
+
 // A following option is a forgotten value, not a value: "-o --pen 3" would otherwise write a
-// file called "--pen". QCommandLineParser takes whatever follows, so this is looked for apart.
-std::string ForgottenValue(const QStringList& args, const QList<QCommandLineOption>& with_value) {
-  for (qsizetype i = 0; i < args.size() && args[i] != "--"; ++i) {
-    const QString& arg = args[i];
-    const QString name = arg.startsWith('-') ? arg.mid(arg.startsWith("--") ? 2 : 1) : QString();
-    const bool takes_value = std::any_of(
-        with_value.begin(), with_value.end(),
-        [&name](const QCommandLineOption& option) { return option.names().contains(name); });
-    if (!takes_value) continue;
-    if (i + 1 >= args.size() || args[i + 1].startsWith("--")) {
-      return "option '" + arg.toStdString() + "' needs a value" + std::string(kTryHelp);
+// file called "--pen".
+std::string ForgottenValue(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    const std::string_view arg = args[i];
+    if (!arg.starts_with('-')) continue;
+    const OptionSpec* option = FindOption(arg.substr(arg.starts_with("--") ? 2 : 1));
+    if (option == nullptr || !option->takes_value) continue;
+    if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+      return "option '" + std::string(arg) + "' needs a value" + std::string(kTryHelp);
     }
     ++i;
   }
   return {};
+}
+
+// An unknown option named as it was written, with its dashes.
+std::string WrittenName(const std::vector<std::string>& args, const std::string& unknown) {
+  for (const std::string& arg : args) {
+    const std::string_view name = BeforeEquals(arg);
+    if (name == "-" + unknown || name == "--" + unknown) return std::string(name);
+  }
+  return "--" + unknown;
 }
 }  // namespace
 
@@ -104,7 +183,7 @@ std::string_view ColourName(std::int16_t index) {
   return kColourNames.at(static_cast<std::size_t>(index));
 }
 
-ParsedOptions ParseRenderOptions(const QStringList& args) {
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
   ParsedOptions result;
   RenderOptions& o = result.options;
   const auto fail = [&result](std::string message) {
@@ -112,98 +191,58 @@ ParsedOptions ParseRenderOptions(const QStringList& args) {
     return result;
   };
 
-  // The value names only mark the options that take a value; the help text is written out below.
-  const QCommandLineOption help({"h", "help"}, {});
-  const QCommandLineOption version("version", {});
-  const QCommandLineOption size("size", {}, "WxH");
-  const QCommandLineOption patterns("patterns", {}, "LIST");
-  const QCommandLineOption pen("pen", {}, "N");
-  const QCommandLineOption grid("grid", {}, "N");
-  const QCommandLineOption colour({"color", "colour"}, {}, "N");
-  const QCommandLineOption output({"o", "output"}, {}, "FILE");
-  const QCommandLineOption all("all", {}, "DIR");
-  const QList<QCommandLineOption> with_value = {size, patterns, pen, grid, colour, output, all};
-
-  QCommandLineParser parser;
-  // "-size" is "--size", as for Qt's own programs; no bundling of one-letter options.
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.addOptions({help, version, size, patterns, pen, grid, colour, output, all});
-  const bool parsed = parser.parse(QStringList{"vistrel-render"} + args);
-  if (parser.isSet(help)) {
+  const Scanned scanned = Scan(args);
+  const auto given = [&scanned](OptionId id) { return scanned.given.at(id); };
+  const auto value = [&scanned](OptionId id) -> const std::string& {
+    return scanned.values.at(id).back();
+  };
+  if (given(kHelp)) {
     o.action = RenderOptions::Action::kHelp;
     return result;
   }
-  if (parser.isSet(version)) {
+  if (given(kVersion)) {
     o.action = RenderOptions::Action::kVersion;
     return result;
   }
-  if (std::string error = ForgottenValue(args, with_value); !error.empty()) return fail(error);
-  if (!parser.unknownOptionNames().isEmpty()) {
-    // Named as it was written, with its dashes.
-    const QString unknown = parser.unknownOptionNames().first();
-    QString written = "--" + unknown;
-    for (const QString& arg : args) {
-      const QString name = arg.section('=', 0, 0);
-      if (name == "-" + unknown || name == "--" + unknown) {
-        written = name;
-        break;
-      }
-    }
-    return fail("unknown option '" + written.toStdString() + "'" + std::string(kTryHelp));
-  }
-  if (!parser.positionalArguments().isEmpty()) {
-    return fail("unexpected argument '" + parser.positionalArguments().first().toStdString() + "'" +
+  if (std::string error = ForgottenValue(args); !error.empty()) return fail(error);
+  if (!scanned.unknown.empty()) {
+    return fail("unknown option '" + WrittenName(args, scanned.unknown.front()) + "'" +
                 std::string(kTryHelp));
   }
-  // Anything else the parser refuses ("--pen" at the very end is caught above).
-  if (!parsed) return fail(parser.errorText().toStdString());
-
-  // The name an option is known by in messages: "--pen", "-o", "--color".
-  const auto shown = [](const QCommandLineOption& option) {
-    const QString name = option.names().first();
-    return (name.size() == 1 ? "-" : "--") + name.toStdString();
-  };
-  for (const QCommandLineOption& option : with_value) {
-    if (parser.values(option).size() > 1) {
-      return fail("option '" + shown(option) + "' is given more than once");
+  if (!scanned.arguments.empty()) {
+    return fail("unexpected argument '" + scanned.arguments.front() + "'" + std::string(kTryHelp));
+  }
+  for (const OptionSpec& option : kOptions) {
+    if (scanned.values.at(option.id).size() > 1) {
+      return fail("option '" + Shown(option.id) + "' is given more than once");
     }
   }
 
   std::string error;
-  if (parser.isSet(size)) {
-    error = ParseSize(parser.value(size).toStdString(), o.width, o.height);
+  if (given(kSize)) error = ParseSize(value(kSize), o.width, o.height);
+  if (error.empty() && given(kPatternList)) error = ParsePatterns(value(kPatternList), o.state);
+  if (error.empty() && given(kPen)) {
+    error = ParseRanged("--pen", value(kPen), kMinPenWidth, kMaxPenWidth, o.state.PenWidth);
   }
-  if (error.empty() && parser.isSet(patterns)) {
-    error = ParsePatterns(parser.value(patterns).toStdString(), o.state);
+  if (error.empty() && given(kGrid)) {
+    error = ParseRanged("--grid", value(kGrid), kMinGridCount, kMaxGridCount, o.state.GridCount);
   }
-  if (error.empty() && parser.isSet(pen)) {
-    error = ParseRanged("--pen", parser.value(pen).toStdString(), kMinPenWidth, kMaxPenWidth,
-                        o.state.PenWidth);
-  }
-  if (error.empty() && parser.isSet(grid)) {
-    error = ParseRanged("--grid", parser.value(grid).toStdString(), kMinGridCount, kMaxGridCount,
-                        o.state.GridCount);
-  }
-  if (error.empty() && parser.isSet(colour)) {
-    error = ParseRanged("--color", parser.value(colour).toStdString(), 0, kPaletteSize - 1,
-                        o.state.ColourIndex);
+  if (error.empty() && given(kColour)) {
+    error = ParseRanged("--color", value(kColour), 0, kPaletteSize - 1, o.state.ColourIndex);
   }
   if (!error.empty()) return fail(error);
 
-  if (parser.isSet(output) && parser.isSet(all)) {
-    return fail("-o and --all cannot be used together");
-  }
-  for (const QCommandLineOption* given : {&output, &all}) {
-    if (!parser.isSet(*given)) continue;
-    const QString value = parser.value(*given);
-    if (value.isEmpty()) return fail("option '" + shown(*given) + "' needs a value");
-    o.output = QFile::encodeName(value).toStdString();
-    o.action = given == &output ? RenderOptions::Action::kRender : RenderOptions::Action::kAll;
+  if (given(kOutput) && given(kAll)) return fail("-o and --all cannot be used together");
+  for (const OptionId place : {kOutput, kAll}) {
+    if (!given(place)) continue;
+    if (value(place).empty()) return fail("option '" + Shown(place) + "' needs a value");
+    o.output = value(place);
+    o.action = place == kOutput ? RenderOptions::Action::kRender : RenderOptions::Action::kAll;
   }
   if (o.action == RenderOptions::Action::kAll) {
-    for (const QCommandLineOption* fixed : {&patterns, &colour}) {
-      if (parser.isSet(*fixed)) {
-        return fail(shown(*fixed) + " cannot be used with --all, which draws every pattern");
+    for (const OptionId fixed : {kPatternList, kColour}) {
+      if (given(fixed)) {
+        return fail(Shown(fixed) + " cannot be used with --all, which draws every pattern");
       }
     }
   }

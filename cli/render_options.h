@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QStringList>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +45,7 @@ struct ParsedOptions {
 // args are the arguments after the program name. Checks only the arguments themselves; whether
 // the output can be written is found out when it is written. --help and --version win wherever
 // they stand, even beside bad arguments.
-ParsedOptions ParseRenderOptions(const QStringList& args);
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);
 
 // One picture of the --all set: its file name and what it shows.
 struct NamedPicture {

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The file system as vistrel-render needs it, in plain types: the system calls themselves are
+// all in staged_files_posix.cpp, so another system needs only that file again.
 
 // Why a file could not be written: the path as given and the reason, as the system words it.
 struct FileError {
@@ -49,3 +51,36 @@ class StagedFiles {
 
   std::vector<Entry> entries_;
 };
+
+// A device, a pipe or standard output: written where it is, since none of them can be replaced
+// by a renamed file (that would turn /dev/null into a regular file).
+class InPlaceFile {
+ public:
+  // The stream is not owned; what it buffers is flushed first.
+  explicit InPlaceFile(std::FILE* stream);
+  InPlaceFile() = default;
+  InPlaceFile(const InPlaceFile&) = delete;
+  InPlaceFile& operator=(const InPlaceFile&) = delete;
+  ~InPlaceFile();
+
+  // Whether something is there under path that is neither a regular file nor a directory.
+  static bool IsDeviceOrPipe(const std::string& path);
+
+  // Each returns the reason, as the system words it, when it fails.
+  std::optional<std::string> Open(const std::string& path);
+  std::optional<std::string> Write(std::string_view content);
+  std::optional<std::string> Close();
+
+  bool IsTerminal() const;
+
+ private:
+  int descriptor_ = -1;
+  bool owned_ = false;
+};
+
+// Makes directory and the missing ones above it; made lists those it made, outermost first.
+// Returns the reason when one cannot be made.
+std::optional<std::string> MakeDirectories(const std::string& directory,
+                                           std::vector<std::string>& made);
+// Removes the directories, innermost first, as far as they are empty.
+void RemoveDirectories(const std::vector<std::string>& made);

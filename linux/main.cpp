@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "display_check.h"
 #include "session_bus.h"
+#include "utf8_locale.h"
 #include "vistrel_app.h"
 #include "vistrel_version.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     return *status;
   }
   KeepSessionBusFromAutolaunching();
+  PreferUtf8CharacterType();
   DisplayConnectionGuard guard;
   // Takes Qt's own options out of argc and argv; what is left is ours or refused.
   QGuiApplication application(argc, argv);

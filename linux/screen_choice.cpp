@@ -56,7 +56,11 @@ std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo
 }
 
 std::optional<std::string> ScaleNotice(QSize mode, QSize logical, QSize picture) {
-  if (mode.isEmpty() || logical.isEmpty() || picture == mode) return std::nullopt;
+  if (mode.isEmpty() || logical.isEmpty()) return std::nullopt;
+  // A buffer of the mode's size is exact only where one scale maps the points onto the pixels:
+  // Qt 6.5 and later size it by rounding (1097x617 points at 175 % give 1920x1080), and the
+  // compositor then resamples it by a quarter pixel.
+  if (picture == mode && MapsPixelForPixel(mode, logical)) return std::nullopt;
   const long percent = std::lround(100.0 * mode.width() / logical.width());
   return "Your desktop scales this screen by " + std::to_string(percent) +
          " %: the picture is not pixel-exact. Set the scale to 100 % or 200 %.";

@@ -1,8 +1,12 @@
 #include "vistrel_app.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
+#include <QVersionNumber>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -12,13 +16,16 @@
 #include "qt_message_box.h"
 #include "qt_process_starter.h"
 #include "screen_choice.h"
-#if VISTREL_WAYLAND_SUBSURFACE
+#if VISTREL_WAYLAND_NATIVE
 #include "wayland_activation.h"
 #endif
 #include "wayland_outputs.h"
 #include "x11_window_background.h"
 
 namespace {
+// How long a window at its output's whole scale may wait for the fractional one.
+constexpr qint64 kFractionalScaleSettleMs = 1000;
+
 // Where the pointer is, on X11; a Wayland client cannot know it, and the compositor places the
 // window there itself.
 QScreen* PointerScreen() {
@@ -72,7 +79,7 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
     window.setGeometry(window.screen()->geometry());
   }
   window.requestActivate();
-#if VISTREL_WAYLAND_SUBSURFACE
+#if VISTREL_WAYLAND_NATIVE
   // Qt asks for the keyboard on Wayland only with a serial of an input event, and there is none
   // yet: the window asks itself once it is mapped.
   window.AfterFirstFrame([&window] { ActivateWaylandWindow(window); });
@@ -86,11 +93,30 @@ int RunVistrel(const AppOptions& options, std::ostream& out, std::ostream& err) 
     // Qt 6.4 on Wayland draws at a whole scale and leaves a fractional one to the compositor,
     // which stretches the picture: lines come out too thick or vanish, and must not be blamed on
     // the panel. Where no presenter of ours can give the output's own pixels, the user is told.
+    // Qt 6.5 and later take a fractional scale from the compositor, but only once the window is
+    // on its output: until then, and for a moment after a change of scale, the window draws at
+    // the output's whole scale. Such a picture is given a moment to settle before it is called
+    // inexact; if it does not, the notice comes all the same.
+    const bool scale_settles = QLibraryInfo::version() >= QVersionNumber(6, 5) &&
+                               CompositorOffersFractionalScale();
+    auto unsettled_since = std::make_shared<std::optional<QElapsedTimer>>();
     window.SetExactnessCheck(
-        [](const QScreen& s, QSize picture) -> std::optional<std::string> {
+        [&window, scale_settles, unsettled_since](const QScreen& s,
+                                                  QSize picture) -> std::optional<std::string> {
           const std::optional<QSize> mode = WaylandOutputPixels(s);
           if (!mode) return std::nullopt;
-          return ScaleNotice(*mode, s.geometry().size(), picture);
+          std::optional<std::string> notice = ScaleNotice(*mode, s.geometry().size(), picture);
+          const bool at_whole_scale = picture == s.geometry().size() * s.devicePixelRatio();
+          if (!notice || !scale_settles || !at_whole_scale ||
+              !MapsPixelForPixel(*mode, s.geometry().size())) {
+            unsettled_since->reset();
+            return notice;
+          }
+          if (!*unsettled_since) unsettled_since->emplace().start();
+          const qint64 left = kFractionalScaleSettleMs - (*unsettled_since)->elapsed();
+          if (left <= 0) return notice;
+          QTimer::singleShot(left + 1, &window, [&window] { window.RecheckExactness(); });
+          return std::nullopt;
         },
         err);
   }

@@ -4,11 +4,11 @@
 # are needed to build the program.
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-liberation xdg-utils
   libgtest-dev libx11-dev libxcb1-dev python3 libxkbcommon-dev pkg-config libwayland-dev
-  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev)
+  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev)
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
-  clang libclang-rt-14-dev weston sway wtype grim)
+  clang libclang-rt-dev weston sway wtype grim libstb-dev)
 # The browser program: emscripten builds it, Debian's chromium runs its test through puppeteer
 # (npm). Some node builds bring npm along (NodeSource's); Debian's is a package of its own.
 TEST_PACKAGES+=(emscripten chromium nodejs)

@@ -11,7 +11,7 @@ struct wl_interface;
 struct wl_registry;
 struct wl_surface;
 
-// The Wayland objects behind a Qt window. Qt 6.4 offers them only through its private native
+// The Wayland objects behind a Qt window. Qt offers them only through its private native
 // interface: nothing unless the running Qt is the very version this was built against, the
 // platform is Wayland and the window's surface exists.
 struct WaylandWindowObjects {

@@ -28,6 +28,7 @@ struct Output {
 
 struct Registry {
   std::vector<std::unique_ptr<Output>> outputs;
+  bool fractional_scale = false;  // wp_fractional_scale_manager_v1 is offered
   bool changed = false;  // an output came, went or took another mode
 };
 
@@ -64,9 +65,10 @@ constexpr wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone,
 
 void OnGlobal(void* data, wl_registry* registry, uint32_t id, const char* interface,
               uint32_t version) {
+  auto* found = static_cast<Registry*>(data);
+  if (std::strcmp(interface, "wp_fractional_scale_manager_v1") == 0) found->fractional_scale = true;
   // Version 4 is the first that tells the output's name, which is how Qt names the screen.
   if (std::strcmp(interface, wl_output_interface.name) != 0 || version < 4) return;
-  auto* found = static_cast<Registry*>(data);
   auto output = std::make_unique<Output>();
   output->registry = found;
   output->global = id;
@@ -120,6 +122,10 @@ std::vector<WaylandOutputMode> ReadWaylandOutputModes() {
   std::vector<WaylandOutputMode> modes;
   for (const auto& output : connection.found.outputs) modes.push_back(output->Current());
   return modes;
+}
+
+bool CompositorOffersFractionalScale() {
+  return WaylandOutputConnection().found.fractional_scale;
 }
 
 std::optional<QSize> WaylandOutputPixels(const QScreen& screen) {

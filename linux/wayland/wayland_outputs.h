@@ -18,6 +18,10 @@ struct WaylandOutputMode {
 // reports only the output's logical size and a whole scale. Empty when none can be read.
 std::vector<WaylandOutputMode> ReadWaylandOutputModes();
 
+// Whether the compositor tells clients a fractional scale of their own (wp_fractional_scale_v1),
+// which Qt 6.5 and later use to draw in the output's pixels.
+bool CompositorOffersFractionalScale();
+
 class QScreen;
 
 // The pixels of the screen's current mode where it is a Wayland output, read afresh; nothing on

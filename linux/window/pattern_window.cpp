@@ -50,13 +50,17 @@ PatternWindow::~PatternWindow() = default;
 void PatternWindow::FitToScreen() {
   QScreen* s = screen();
   if (!s) return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
   if (handle() != nullptr && isVisible() && s->devicePixelRatio() != devicePixelRatio()) {
     // Qt 6.4 on Wayland keeps a window's buffer scale when its output's scale changes, and the
-    // compositor would stretch the picture; a new native window takes the output's scale.
+    // compositor would stretch the picture; a new native window takes the output's scale. Later
+    // Qt follows the output itself, and a window's fractional scale differs from its screen's
+    // whole one by design.
     destroy();
     setGeometry(s->geometry());
     showFullScreen();
   }
+#endif
   setGeometry(s->geometry());
   // The screen's new pixels may want another presenter (a fractional scale on Wayland, or a
   // whole one again).

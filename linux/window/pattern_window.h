@@ -66,6 +66,8 @@ class PatternWindow final : public QWindow {
   // The screen's pixels may have changed with no word from the toolkit: the window fits itself
   // to the screen again, as after a change of its geometry.
   void FollowScreen() { FitToScreen(); }
+  // Asks the exactness check again, for an answer that may change with time alone.
+  void RecheckExactness() { CheckExactness(); }
   // The notice on screen, if any.
   const std::optional<std::string>& Notice() const { return notice_text_; }
   const QTimer& BlinkTimer() const { return blink_timer_; }

@@ -6,80 +6,99 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "drawn_picture.h"
+#include "png_pixels.h"
 #include "render_options.h"
 #include "run_render.h"
+#include "test_files.h"
 #include "vistrel_version.h"
 
 namespace {
-const QByteArray kOldContent = "an older picture";
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
 
-// Every entry of a directory, hidden ones too, with the content of each file: what a failed run
-// must leave exactly as it was.
-std::map<QString, QByteArray> Snapshot(const QString& directory) {
-  std::map<QString, QByteArray> entries;
-  for (const QFileInfo& info : QDir(directory).entryInfoList(
-           QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-    QFile file(info.filePath());
-    entries[info.fileName()] =
-        info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<dir>");
-  }
-  return entries;
+const std::string kOldContent = "an older picture";
+
+std::string Join(const Args& args) {
+  std::string text;
+  for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
 }
 
-mode_t ModeOf(const QString& path) {
-  struct stat info {};
-  return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+Args operator+(Args first, const Args& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+PatternState With(std::initializer_list<int> patterns) {
+  PatternState state;
+  for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  return state;
+}
+
+// The picture vistrel-render draws for state, as the reference to compare its files with.
+std::unique_ptr<DrawnPicture> Drawn(int width, int height, const PatternState& state) {
+  auto picture = std::make_unique<DrawnPicture>();
+  if (!picture->Allocate(width, height)) return nullptr;
+  picture->Draw(state);
+  return picture;
+}
+
+// The file against the picture vistrel-render draws for the state.
+::testing::AssertionResult FileShows(const std::string& path, int width, int height,
+                                     const PatternState& state) {
+  return SamePixels(DecodePng(ReadFile(path)), Drawn(width, height, state)->Pixels());
 }
 
 // One line, starting with the program's name: the whole of a refusal on standard error.
-void ExpectOneLine(const QByteArray& err, const std::string& line) {
-  EXPECT_EQ(err.toStdString(), "vistrel-render: " + line + "\n");
+void ExpectOneLine(const std::string& err, const std::string& line) {
+  EXPECT_EQ(err, "vistrel-render: " + line + "\n");
 }
 
 class RenderCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    QFile keep(Path("keep.png"));
-    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
-    keep.write(kOldContent);
+    ASSERT_TRUE(dir.valid());
+    ASSERT_TRUE(WriteFile(Path("keep.png"), kOldContent));
   }
 
-  void TearDown() override { QDir::setCurrent(initial_directory); }
+  void TearDown() override { fs::current_path(initial_directory); }
 
   // The whole command in this process, in the test's directory: much quicker than starting the
   // program for each of many cases. main() only hands its arguments on.
-  RenderRun RunHere(const QStringList& args) {
-    QDir::setCurrent(dir.path());
-    std::vector<std::string> list;
-    for (const QString& a : args) list.push_back(a.toStdString());
+  RenderRun RunHere(const Args& args) {
+    fs::current_path(dir.path());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     RenderRun run;
-    run.status = RunRenderCommand(list, out, err);
+    run.status = RunRenderCommand(args, out, err);
     run.out = ReadBack(out);
     run.err = ReadBack(err);
-    QDir::setCurrent(initial_directory);
+    fs::current_path(initial_directory);
     return run;
   }
 
-  static QByteArray ReadBack(std::FILE* file) {
-    QByteArray bytes;
+  RenderRun Run(const Args& args) { return RunVistrelRender(args, dir.path().string()); }
+
+  static std::string ReadBack(std::FILE* file) {
+    std::string bytes;
     std::rewind(file);
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-      bytes.append(buffer, static_cast<qsizetype>(n));
+      bytes.append(buffer, n);
     }
     std::fclose(file);
     return bytes;
@@ -87,29 +106,22 @@ class RenderCommandTest : public ::testing::Test {
 
   void ExpectRefused(const RenderRun& run, const std::string& message) {
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.out.isEmpty());
-    const std::string err = run.err.toStdString();
-    EXPECT_TRUE(err.starts_with("vistrel-render: " + message)) << err;
-    EXPECT_TRUE(err.ends_with("\n") && err.find('\n') == err.size() - 1) << "one line: " << err;
-    EXPECT_EQ(Entries(), QStringList{"keep.png"});
-    EXPECT_EQ(Content("keep.png"), kOldContent);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(run.err.starts_with("vistrel-render: " + message)) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n") && run.err.find('\n') == run.err.size() - 1)
+        << "one line: " << run.err;
+    EXPECT_EQ(Entries(dir.path()), Names{"keep.png"});
+    EXPECT_EQ(ReadFile(Path("keep.png")), kOldContent);
   }
 
-  QString Path(const QString& name) const { return dir.filePath(name); }
-  QStringList Entries() const {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-  }
-  QByteArray Content(const QString& name) const {
-    QFile file(Path(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  std::string Path(const std::string& name) const { return dir.Path(name); }
 
-  QTemporaryDir dir;
-  const QString initial_directory = QDir::currentPath();
+  TemporaryDirectory dir;
+  const fs::path initial_directory = fs::current_path();
 };
 
 struct BadCase {
-  QStringList args;
+  Args args;
   std::string message;  // the whole of the line after "vistrel-render: ", or its start
 };
 
@@ -123,6 +135,17 @@ TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
       {{}, "no output given: use -o FILE, -o - for standard output, or --all DIR"},
       {{"-o", "keep.png", "--pen"}, "option '--pen' needs a value (try --help)"},
       {{"-o", "--pen", "3"}, "option '-o' needs a value (try --help)"},
+      // The ways of the parser the options were once read with, kept.
+      {{"-o", "--help"}, "option '-o' needs a value (try --help)"},
+      {{"-o="}, "option '-o' needs a value"},
+      {{"--bogus=3", "value", "-o", "keep.png"}, "unknown option '--bogus' (try --help)"},
+      {{"-o", "keep.png", "--", "-o"}, "unexpected argument '-o' (try --help)"},
+      {{"-o", "keep.png", "-"}, "unexpected argument '-' (try --help)"},
+      {{"--color", "1", "--colour", "2", "-o", "keep.png"},
+       "option '--color' is given more than once"},
+      {{"-o", "a.png", "--output=b.png"}, "option '-o' is given more than once"},
+      {{"--all", "pictures", "-colour", "3"},
+       "--color cannot be used with --all, which draws every pattern"},
       {{"--pen", "0", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '0'"},
       {{"--pen", "11", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '11'"},
       {{"--pen", "2.5", "-o", "keep.png"}, "--pen must be a whole number from 1 to 10, not '2.5'"},
@@ -168,7 +191,7 @@ TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
        "cannot make the directory 'keep.png/pictures': Not a directory"},
   };
   for (const BadCase& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SCOPED_TRACE(Join(c.args));
     ExpectRefused(RunHere(c.args), c.message);
   }
 }
@@ -179,108 +202,99 @@ TEST_F(RenderCommandTest, ProgramRefusesWithStatusTwo) {
       {{"-o", "missing/out.png"}, "cannot write 'missing/out.png': "},
   };
   for (const BadCase& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
-    ExpectRefused(RunVistrelRender(c.args, dir.path()), c.message);
+    SCOPED_TRACE(Join(c.args));
+    ExpectRefused(Run(c.args), c.message);
   }
 }
 
 TEST_F(RenderCommandTest, UnwritableDirectoryIsRefusedAndLeftEmpty) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
-  ASSERT_TRUE(QDir(dir.path()).mkdir("locked"));
-  ASSERT_EQ(chmod(QFile::encodeName(Path("locked")).constData(), 0555), 0);
-  for (const QStringList& args :
-       {QStringList{"-o", "locked/out.png"}, QStringList{"--all", "locked", "--size", "16x16"}}) {
-    SCOPED_TRACE(args.join(' ').toStdString());
-    const RenderRun run = RunVistrelRender(args, dir.path());
+  ASSERT_TRUE(fs::create_directory(Path("locked")));
+  ASSERT_EQ(chmod(Path("locked").c_str(), 0555), 0);
+  for (const Args& args :
+       {Args{"-o", "locked/out.png"}, Args{"--all", "locked", "--size", "16x16"}}) {
+    SCOPED_TRACE(Join(args));
+    const RenderRun run = Run(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.err.startsWith("vistrel-render: cannot write 'locked/")) << run.err.data();
-    EXPECT_TRUE(QDir(Path("locked")).isEmpty());
+    EXPECT_TRUE(run.err.starts_with("vistrel-render: cannot write 'locked/")) << run.err;
+    EXPECT_TRUE(Entries(Path("locked")).empty());
   }
-  chmod(QFile::encodeName(Path("locked")).constData(), 0755);
+  chmod(Path("locked").c_str(), 0755);
 }
 
 // The README's first example, end to end: the options reach the picture, and the file is exactly
 // what the renderer drew (PNG is lossless); an existing file is replaced whole.
 TEST_F(RenderCommandTest, WritesThePictureOfTheGivenOptions) {
-  const RenderRun run = RunVistrelRender({"--size", "3840x2160", "--patterns", "1,4", "--pen", "3",
-                                          "--grid", "7", "--color", "3", "-o", "keep.png"},
-                                         dir.path());
-  ASSERT_EQ(run.status, 0) << run.err.data();
-  EXPECT_TRUE(run.err.isEmpty()) << run.err.data();
-  EXPECT_TRUE(run.out.isEmpty());
-  PatternState state;
-  state.PatternOn[1] = state.PatternOn[4] = true;
+  const RenderRun run = Run({"--size", "3840x2160", "--patterns", "1,4", "--pen", "3", "--grid",
+                             "7", "--color", "3", "-o", "keep.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  EXPECT_TRUE(run.out.empty());
+  PatternState state = With({1, 4});
   state.GridCount = 7;
   state.ColourIndex = 3;
   state.PenWidth = 3;
-  EXPECT_TRUE(SamePixels(QImage(Path("keep.png"), "png"), RenderPicture(3840, 2160, state)));
-  EXPECT_EQ(Entries(), QStringList{"keep.png"}) << "no temporary file left";
+  EXPECT_TRUE(FileShows(Path("keep.png"), 3840, 2160, state));
+  EXPECT_EQ(Entries(dir.path()), Names{"keep.png"}) << "no temporary file left";
 }
 
 TEST_F(RenderCommandTest, DashWritesThePngToStandardOutput) {
-  const RenderRun run = RunVistrelRender({"--patterns", "5", "-o", "-"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err.data();
-  PatternState bars;
-  bars.PatternOn[5] = true;
-  EXPECT_TRUE(SamePixels(QImage::fromData(run.out, "png"), RenderPicture(1920, 1080, bars)));
-  EXPECT_EQ(Entries(), QStringList{"keep.png"});
+  const RenderRun run = Run({"--patterns", "5", "-o", "-"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(SamePixels(DecodePng(run.out), Drawn(1920, 1080, With({5}))->Pixels()));
+  EXPECT_EQ(Entries(dir.path()), Names{"keep.png"});
 }
 
 TEST_F(RenderCommandTest, AllWritesTheWholeSetAndNothingElse) {
-  const RenderRun run = RunVistrelRender(
-      {"--all", "pictures/small", "--size", "320x180", "--grid", "10", "--pen", "1"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err.data();
-  QStringList expected;
+  const RenderRun run =
+      Run({"--all", "pictures/small", "--size", "320x180", "--grid", "10", "--pen", "1"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Names expected;
   for (const NamedPicture& picture : AllPictures(10, 1)) {
-    const QString name = QString::fromStdString(picture.file_name);
-    expected << name;
+    expected.push_back(picture.file_name);
     SCOPED_TRACE(picture.file_name);
-    EXPECT_TRUE(SamePixels(QImage(Path("pictures/small/" + name), "png"),
-                           RenderPicture(320, 180, picture.state)));
+    EXPECT_TRUE(FileShows(Path("pictures/small/" + picture.file_name), 320, 180, picture.state));
   }
-  expected.sort();
-  EXPECT_EQ(QDir(Path("pictures/small")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-            expected);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(Path("pictures/small")), expected);
   // The names say what the pictures show.
-  QImage blue(320, 180, QImage::Format_RGB32);
-  blue.fill(qRgb(0, 0, 128));
-  EXPECT_TRUE(SamePixels(QImage(Path("pictures/small/colour-01-blue.png")), blue));
+  std::vector<std::uint8_t> blue(320 * 180 * 4);
+  for (std::size_t i = 0; i < blue.size(); i += 4) blue[i] = 128;
+  EXPECT_TRUE(SamePixels(DecodePng(ReadFile(Path("pictures/small/colour-01-blue.png"))),
+                         {blue.data(), 320 * 4, 320, 180, ChannelOrder::kBgra}));
 }
 
 // The whole set or nothing: one name taken by a directory stops the run before any file is
 // written, whether the directory is empty or holds an older set, which stays as it was.
 TEST_F(RenderCommandTest, AllWithOneNameBlockedWritesNothing) {
-  const QStringList small = {"--size", "64x36", "--grid", "10"};
+  const Args small = {"--size", "64x36", "--grid", "10"};
   for (const bool older_set : {false, true}) {
     SCOPED_TRACE(older_set ? "over an older set" : "into an empty directory");
-    const QString set = Path(older_set ? "older" : "empty");
-    ASSERT_TRUE(QDir().mkpath(set));
+    const std::string set = Path(older_set ? "older" : "empty");
+    ASSERT_TRUE(fs::create_directories(set));
     if (older_set) {
-      ASSERT_EQ(
-          RunVistrelRender(QStringList{"--all", set, "--pen", "1"} + small, dir.path()).status, 0);
-      ASSERT_TRUE(QFile::remove(set + "/bars.png"));
+      ASSERT_EQ(Run(Args{"--all", set, "--pen", "1"} + small).status, 0);
+      ASSERT_TRUE(fs::remove(set + "/bars.png"));
     }
-    ASSERT_TRUE(QDir(set).mkdir("bars.png"));
-    const std::map<QString, QByteArray> before = Snapshot(set);
+    ASSERT_TRUE(fs::create_directory(set + "/bars.png"));
+    const std::map<std::string, std::string> before = Snapshot(set);
 
-    const RenderRun run =
-        RunVistrelRender(QStringList{"--all", set, "--pen", "3"} + small, dir.path());
+    const RenderRun run = Run(Args{"--all", set, "--pen", "3"} + small);
     EXPECT_EQ(run.status, 2);
-    ExpectOneLine(run.err, "cannot write '" + set.toStdString() + "/bars.png': it is a directory");
+    ExpectOneLine(run.err, "cannot write '" + set + "/bars.png': it is a directory");
     EXPECT_EQ(Snapshot(set), before);
   }
 
   // With the way clear, the older set is replaced whole and nothing else is left.
-  ASSERT_TRUE(QDir(Path("older")).rmdir("bars.png"));
-  const RenderRun run = RunVistrelRender(
-      {"--all", Path("older"), "--pen", "3", "--size", "64x36", "--grid", "10"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err.data();
+  ASSERT_TRUE(fs::remove(Path("older/bars.png")));
+  const RenderRun run =
+      Run({"--all", Path("older"), "--pen", "3", "--size", "64x36", "--grid", "10"});
+  ASSERT_EQ(run.status, 0) << run.err;
   std::size_t files = 0;
   for (const NamedPicture& picture : AllPictures(10, 3)) {
     SCOPED_TRACE(picture.file_name);
     ++files;
-    EXPECT_TRUE(SamePixels(QImage(Path("older/" + QString::fromStdString(picture.file_name))),
-                           RenderPicture(64, 36, picture.state)));
+    EXPECT_TRUE(FileShows(Path("older/" + picture.file_name), 64, 36, picture.state));
   }
   EXPECT_EQ(Snapshot(Path("older")).size(), files);
 }
@@ -291,21 +305,18 @@ TEST_F(RenderCommandTest, ReplacedFileKeepsItsPermissions) {
   const bool root = geteuid() == 0;
   for (const mode_t mode : {0640, 0604, 0755, 0444}) {
     SCOPED_TRACE(mode);
-    const QString name = QString("mode-%1.png").arg(mode, 0, 8);
-    {
-      QFile file(Path(name));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(kOldContent);
-    }
-    ASSERT_EQ(chmod(QFile::encodeName(Path(name)).constData(), mode), 0);
+    char name[32];
+    std::snprintf(name, sizeof name, "mode-%o.png", static_cast<unsigned>(mode));
+    ASSERT_TRUE(WriteFile(Path(name), kOldContent));
+    ASSERT_EQ(chmod(Path(name).c_str(), mode), 0);
     const RenderRun run = RunHere({"--size", "16x16", "-o", name});
     if (mode == 0444 && !root) {
       EXPECT_EQ(run.status, 2);
-      ExpectOneLine(run.err, "cannot write '" + name.toStdString() + "': Permission denied");
-      EXPECT_EQ(Content(name), kOldContent);
+      ExpectOneLine(run.err, "cannot write '" + std::string(name) + "': Permission denied");
+      EXPECT_EQ(ReadFile(Path(name)), kOldContent);
     } else {
-      EXPECT_EQ(run.status, 0) << run.err.data();
-      EXPECT_NE(Content(name), kOldContent);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(ReadFile(Path(name)), kOldContent);
     }
     EXPECT_EQ(ModeOf(Path(name)), mode);
   }
@@ -313,24 +324,24 @@ TEST_F(RenderCommandTest, ReplacedFileKeepsItsPermissions) {
   const mode_t old_mask = umask(027);
   const RenderRun run = RunHere({"--size", "16x16", "-o", "new.png"});
   umask(old_mask);
-  EXPECT_EQ(run.status, 0) << run.err.data();
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ModeOf(Path("new.png")), 0640U);
 }
 
 // The reason given is the system's own, for the file asked for: /proc/version is there, so
 // "No such file or directory" (the answer for any new name in /proc) would be false.
 TEST_F(RenderCommandTest, SpecialFilesGiveTheTrueReason) {
-  const RenderRun proc = RunVistrelRender({"--size", "16x16", "-o", "/proc/version"}, dir.path());
+  const RenderRun proc = Run({"--size", "16x16", "-o", "/proc/version"});
   EXPECT_EQ(proc.status, 2);
   ExpectOneLine(proc.err, geteuid() == 0
                               ? "cannot write '/proc/version': no new file can be made in '/proc'"
                               : "cannot write '/proc/version': Permission denied");
 
   // A device is written in place; this one is always full.
-  const RenderRun full = RunVistrelRender({"--size", "16x16", "-o", "/dev/full"}, dir.path());
+  const RenderRun full = Run({"--size", "16x16", "-o", "/dev/full"});
   EXPECT_EQ(full.status, 2);
   ExpectOneLine(full.err, "cannot write '/dev/full': No space left on device");
-  EXPECT_EQ(Entries(), QStringList{"keep.png"});
+  EXPECT_EQ(Entries(dir.path()), Names{"keep.png"});
 }
 
 // A small tmpfs that the pictures overflow. Needs the right to mount; skipped without it.
@@ -339,104 +350,97 @@ class FullDiskTest : public RenderCommandTest {
   void SetUp() override {
     RenderCommandTest::SetUp();
     mount_point = Path("disk");
-    ASSERT_TRUE(QDir().mkdir(mount_point));
+    ASSERT_TRUE(fs::create_directory(mount_point));
     // 256 KiB: the small set fits (a page per file), and so do the first 4K pictures, but not
     // the 4K circles.
-    if (mount("vistrel-render-test", QFile::encodeName(mount_point).constData(), "tmpfs", 0,
-              "size=256k,mode=0755") != 0) {
+    if (mount("vistrel-render-test", mount_point.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
       GTEST_SKIP() << "cannot mount a tmpfs (" << std::strerror(errno)
                    << "): run as root to test a full disk";
     }
     mounted = true;
   }
   void TearDown() override {
-    if (mounted) umount2(QFile::encodeName(mount_point).constData(), MNT_DETACH);
+    if (mounted) umount2(mount_point.c_str(), MNT_DETACH);
     RenderCommandTest::TearDown();
   }
 
-  QString mount_point;
+  std::string mount_point;
   bool mounted = false;
 };
 
 TEST_F(FullDiskTest, FullDiskLeavesEverythingAsItWasWithOneLineOfTheRealReason) {
-  const QStringList big = {"--size", "3840x2160", "--grid", "10", "--pen", "3"};
+  const Args big = {"--size", "3840x2160", "--grid", "10", "--pen", "3"};
   // Into a directory the run has to make: it goes again.
-  RenderRun run =
-      RunVistrelRender(QStringList{"--all", mount_point + "/new/set"} + big, dir.path());
+  RenderRun run = Run(Args{"--all", mount_point + "/new/set"} + big);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.err.startsWith("vistrel-render: cannot write '" + QFile::encodeName(mount_point) +
-                                 "/new/set/"))
-      << run.err.data();
-  EXPECT_TRUE(run.err.endsWith("': No space left on device\n")) << run.err.data();
-  EXPECT_EQ(run.err.count('\n'), 1) << run.err.data();
+  EXPECT_TRUE(run.err.starts_with("vistrel-render: cannot write '" + mount_point + "/new/set/"))
+      << run.err;
+  EXPECT_TRUE(run.err.ends_with("': No space left on device\n")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_TRUE(Snapshot(mount_point).empty());
 
   // Over an older set that fitted: left as it was.
-  const QString set = mount_point + "/set";
-  run = RunVistrelRender({"--all", set, "--size", "64x36", "--grid", "10"}, dir.path());
-  ASSERT_EQ(run.status, 0) << run.err.data();
-  const std::map<QString, QByteArray> before = Snapshot(set);
+  const std::string set = mount_point + "/set";
+  run = Run({"--all", set, "--size", "64x36", "--grid", "10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::map<std::string, std::string> before = Snapshot(set);
   ASSERT_EQ(before.size(), AllPictures(10, 2).size());
-  run = RunVistrelRender(QStringList{"--all", set} + big, dir.path());
+  run = Run(Args{"--all", set} + big);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.err.endsWith("': No space left on device\n")) << run.err.data();
+  EXPECT_TRUE(run.err.ends_with("': No space left on device\n")) << run.err;
   EXPECT_EQ(Snapshot(set), before);
 
   // One file over an older one: the same.
-  const QString one = set + "/circles.png";
-  run = RunVistrelRender({"--patterns", "4", "--size", "3840x2160", "-o", one}, dir.path());
+  const std::string one = set + "/circles.png";
+  run = Run({"--patterns", "4", "--size", "3840x2160", "-o", one});
   EXPECT_EQ(run.status, 2);
-  ExpectOneLine(run.err, "cannot write '" + one.toStdString() + "': No space left on device");
+  ExpectOneLine(run.err, "cannot write '" + one + "': No space left on device");
   EXPECT_EQ(Snapshot(set), before);
 }
 
 // A pipe (or a device such as /dev/null) is written in place: renaming a finished file over it
 // would replace it with a regular file.
 TEST_F(RenderCommandTest, PipeIsWrittenInPlaceNotReplaced) {
-  const QByteArray fifo = QFile::encodeName(Path("pipe.png"));
-  ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-  const int reader = open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+  const std::string fifo = Path("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
 
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("DISPLAY");
-  process.setProcessEnvironment(env);
-  process.start(QStringLiteral(VISTREL_RENDER_PATH),
-                {"--size", "64x48", "--patterns", "1", "-o", Path("pipe.png")});
-  QByteArray received;
-  const QDeadlineTimer deadline(60'000);
+  RenderProcess process({"--size", "64x48", "--patterns", "1", "-o", fifo}, dir.path().string());
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   bool finished = false;
-  while (!deadline.hasExpired()) {
+  while (std::chrono::steady_clock::now() < deadline) {
     char buffer[4096];
     const ssize_t n = read(reader, buffer, sizeof buffer);
     if (n > 0) {
-      received.append(buffer, n);
+      received.append(buffer, static_cast<std::size_t>(n));
     } else if (finished) {
       break;
     } else {
-      finished = process.waitForFinished(10);
+      finished = process.Ended();
+      if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   close(reader);
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().data();
+  const RenderRun run = process.Wait(std::chrono::seconds(1));
+  EXPECT_EQ(run.status, 0) << run.err;
   struct stat info {};
-  ASSERT_EQ(stat(fifo.constData(), &info), 0);
+  ASSERT_EQ(stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe was replaced";
-  PatternState grid;
-  grid.PatternOn[1] = true;
-  EXPECT_TRUE(SamePixels(QImage::fromData(received, "png"), RenderPicture(64, 48, grid)));
+  EXPECT_TRUE(SamePixels(DecodePng(received), Drawn(64, 48, With({1}))->Pixels()));
 }
 
 TEST_F(RenderCommandTest, HelpAndVersion) {
-  const RenderRun help = RunVistrelRender({"--help"}, dir.path());
+  const RenderRun help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(help.out.startsWith("Usage: vistrel-render ")) << help.out.data();
-  EXPECT_TRUE(help.err.isEmpty());
+  EXPECT_EQ(help.out, RenderHelpText());
+  EXPECT_TRUE(help.out.starts_with("Usage: vistrel-render ")) << help.out;
+  EXPECT_TRUE(help.err.empty());
 
-  const RenderRun version = RunVistrelRender({"--version"}, dir.path());
+  const RenderRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.toStdString(), "vistrel-render " + std::string(kVistrelVersion) + "\n");
-  EXPECT_EQ(Entries(), QStringList{"keep.png"});
+  EXPECT_EQ(version.out, "vistrel-render " + std::string(kVistrelVersion) + "\n");
+  EXPECT_EQ(Entries(dir.path()), Names{"keep.png"});
 }
 }  // namespace

@@ -8,6 +8,13 @@
 
 namespace {
 using Action = RenderOptions::Action;
+using Args = std::vector<std::string>;
+
+std::string Join(const Args& args) {
+  std::string text;
+  for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
 
 PatternState With(std::initializer_list<int> patterns, std::int16_t grid = 20,
                   std::int16_t colour = 0) {
@@ -25,7 +32,7 @@ RenderOptions Expect(Action action, std::string output, int width = 1920, int he
 }
 
 struct GoodCase {
-  QStringList args;
+  Args args;
   RenderOptions expected;
 };
 
@@ -53,13 +60,20 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
       {{"-o", "-", "--patterns", "5"}, Expect(Action::kRender, "-", 1920, 1080, With({5}))},
       {{"--all", "pictures", "--size", "320x180", "--grid", "8", "--pen", "1"},
        Expect(Action::kAll, "pictures", 320, 180, With({}, 8), 1)},
+      // One dash or two for any option; a value after '=' may be empty or hold another '='.
+      {{"-size", "640x480", "--o", "a.png"}, Expect(Action::kRender, "a.png", 640, 480)},
+      {{"-output=a=b.png", "-patterns="}, Expect(Action::kRender, "a=b.png")},
+      // A value is taken as it is, even one that starts with a dash, unless it starts with two.
+      {{"--colour", "7", "-o", "-h"}, Expect(Action::kRender, "-h", 1920, 1080, With({}, 20, 7))},
       // Help and version win wherever they stand, even beside bad arguments.
       {{"--pen", "3", "--help", "--bogus"}, Expect(Action::kHelp, "")},
       {{"--bogus", "-h"}, Expect(Action::kHelp, "")},
       {{"--version", "--size", "0x0"}, Expect(Action::kVersion, "")},
+      {{"-help=yes"}, Expect(Action::kHelp, "")},
+      {{"--version", "--", "--help"}, Expect(Action::kVersion, "")},
   };
   for (const GoodCase& c : cases) {
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SCOPED_TRACE(Join(c.args));
     const ParsedOptions parsed = ParseRenderOptions(c.args);
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     EXPECT_EQ(parsed.options, c.expected);
@@ -68,14 +82,14 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
 
 // The error messages themselves are checked on the program, where they are seen.
 TEST(RenderOptionsTest, ErrorsAreOneLineAndNameTheCulprit) {
-  const std::vector<QStringList> bad = {
+  const std::vector<Args> bad = {
       {"--size", "1920", "-o", "a.png"}, {"--pen", "11", "-o", "a.png"}, {"--frobnicate"}, {}};
-  for (const QStringList& args : bad) {
+  for (const Args& args : bad) {
     const ParsedOptions parsed = ParseRenderOptions(args);
     ASSERT_FALSE(parsed.ok());
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
     if (!args.empty()) {
-      EXPECT_NE(parsed.error.find(args[0].toStdString()), std::string::npos) << parsed.error;
+      EXPECT_NE(parsed.error.find(args[0]), std::string::npos) << parsed.error;
     }
   }
 }

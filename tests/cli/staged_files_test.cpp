@@ -3,28 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+
+#include "test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-// Each entry of the directory, hidden ones too: a file by its content, a directory as "<dir>".
-std::map<std::string, std::string> Contents(const fs::path& directory) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    std::ifstream file(entry.path());
-    entries[entry.path().filename()] =
-        entry.is_directory() ? "<dir>" : std::string(std::istreambuf_iterator<char>(file), {});
-  }
-  return entries;
-}
 
 // A directory takes a name after the files are staged: the commit stops there, every file
 // already renamed gives way to what was there before, whether the name is met first or last,
@@ -32,9 +21,9 @@ std::map<std::string, std::string> Contents(const fs::path& directory) {
 TEST(StagedFilesTest, NameTakenMeanwhilePutsBackWhatWasThere) {
   for (const char* blocked : {"b.png", "d.png"}) {
     SCOPED_TRACE(blocked);
-    QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const fs::path dir = temporary.path().toStdString();
+    TemporaryDirectory temporary;
+    ASSERT_TRUE(temporary.valid());
+    const fs::path dir = temporary.path();
     WriteText(dir / "a.png", "old a");
     WriteText(dir / "c.png", "old c");
 
@@ -54,15 +43,15 @@ TEST(StagedFilesTest, NameTakenMeanwhilePutsBackWhatWasThere) {
     EXPECT_EQ(error->reason, "it is a directory");
     const std::map<std::string, std::string> expected = {
         {"a.png", "old a"}, {"c.png", "old c"}, {blocked, "<dir>"}};
-    EXPECT_EQ(Contents(dir), expected);
+    EXPECT_EQ(Snapshot(dir), expected);
   }
 }
 
 // A link is followed: the file it points to gets the new content and the link stays a link.
 TEST(StagedFilesTest, LinkIsFollowed) {
-  QTemporaryDir temporary;
-  ASSERT_TRUE(temporary.isValid());
-  const fs::path dir = temporary.path().toStdString();
+  TemporaryDirectory temporary;
+  ASSERT_TRUE(temporary.valid());
+  const fs::path dir = temporary.path();
   WriteText(dir / "picture.png", "old");
   fs::create_symlink("picture.png", dir / "current.png");
 
@@ -75,6 +64,6 @@ TEST(StagedFilesTest, LinkIsFollowed) {
   EXPECT_TRUE(fs::is_symlink(dir / "current.png"));
   const std::map<std::string, std::string> expected = {{"current.png", "new"},
                                                        {"picture.png", "new"}};
-  EXPECT_EQ(Contents(dir), expected);
+  EXPECT_EQ(Snapshot(dir), expected);
 }
 }  // namespace

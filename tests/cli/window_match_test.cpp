@@ -1,9 +1,10 @@
 // vistrel-render's PNG against the real window's picture for the same state, reached by the
 // same keys a user presses. The screen is 1920x1080: ctest configures the offscreen platform so.
-#include <QTemporaryDir>
 #include <string>
 
+#include "png_pixels.h"
 #include "run_render.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 namespace {
@@ -51,14 +52,18 @@ TEST_P(WindowMatchTest, PngEqualsTheWindowPixelForPixel) {
   ASSERT_EQ(shown.size(), QSize(1920, 1080))
       << "the screen must be 1920x1080: run through ctest, which configures it";
 
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  TemporaryDirectory dir;
+  ASSERT_TRUE(dir.valid());
   const RenderRun run = RunVistrelRender(
-      {"--size", "1920x1080", "--patterns", c.patterns, "--pen", QString::number(c.pen), "--grid",
-       QString::number(c.grid), "--color", QString::number(c.colour), "-o", "picture.png"},
-      dir.path());
-  ASSERT_EQ(run.status, 0) << run.err.data();
-  EXPECT_TRUE(SamePixels(QImage(dir.filePath("picture.png"), "png"), shown));
+      {"--size", "1920x1080", "--patterns", c.patterns, "--pen", std::to_string(c.pen), "--grid",
+       std::to_string(c.grid), "--color", std::to_string(c.colour), "-o", "picture.png"},
+      dir.path().string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // RGB32: B, G, R and an unused byte in memory, on the little-endian machines Vistrel runs on.
+  const QImage rgb32 = shown.convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(SamePixels(DecodePng(ReadFile(dir.Path("picture.png"))),
+                         {rgb32.constBits(), rgb32.bytesPerLine(), rgb32.width(), rgb32.height(),
+                          ChannelOrder::kBgra}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,9 +24,13 @@ std::unique_ptr<ChildProcess> Launch(const XvfbSession& x, const std::vector<std
   return std::make_unique<ChildProcess>(argv, options);
 }
 
-// Qt warns on stderr about a missing runtime directory; a private one keeps stderr ours.
+// Qt warns on stderr about a missing runtime directory; a private one keeps stderr ours. The
+// locale is no UTF-8 one, as under cron or in a container, where newer Qt warns too unless the
+// program has seen to it.
 ProcessOptions Quiet(const QTemporaryDir& dir) {
   ProcessOptions options;
+  options.env.insert("LC_ALL", "C");
+  options.env.remove("LANG");
   std::filesystem::create_directory(In(dir, "runtime"));
   std::filesystem::permissions(In(dir, "runtime"), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);

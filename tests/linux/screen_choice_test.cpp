@@ -80,6 +80,14 @@ TEST(ScaleNoticeTest, OnlyWhereThePicturesPixelsAreNotTheModes) {
        "Your desktop scales this screen by 175 %: the picture is not pixel-exact. Set the scale "
        "to 100 % or 200 %."},
       {"150 % in a buffer at the mode size", {1920, 1080}, {1280, 720}, {1920, 1080}, nullptr},
+      // Qt 6.5+ rounds 1097x617 points at 1.75 to a buffer of the mode's size, which the
+      // compositor still resamples.
+      {"175 % in a buffer rounded to the mode size",
+       {1920, 1080},
+       {1097, 617},
+       {1920, 1080},
+       "Your desktop scales this screen by 175 %: the picture is not pixel-exact. Set the scale "
+       "to 100 % or 200 %."},
       {"mode unknown", {}, {1280, 720}, {2560, 1440}, nullptr},
   };
   for (const NoticeCase& c : cases) {

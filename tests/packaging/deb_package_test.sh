@@ -44,8 +44,9 @@ for entry in "${entries[@]}"; do
   entry=${entry# }
   names+=("${entry%% *}")
 done
+# Debian 13 renamed the libraries whose interface has a time_t in it (t64): either name will do.
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libxcb-shm0 xdg-utils fonts-liberation; do
-  printf '%s\n' "${names[@]}" | grep -qx "$needed" || fail "Depends lacks $needed: $depends"
+  printf '%s\n' "${names[@]}" | grep -Fqx -e "$needed" -e "${needed}t64" || fail "Depends lacks $needed: $depends"
 done
 
 # Contents: the program beside its Help folder, the link, vistrel-render, the desktop files, the

@@ -72,8 +72,12 @@ release_date=$(sed -n 's:.*<release version="[^"]*" date="\([^"]*\)".*:\1:p' "${
 for page in vistrel vistrel-render; do
   manpage="$prefix/share/man/man1/$page.1.gz"
   gzip -t "$manpage" || fail "$page.1.gz is not gzip"
-  warnings=$(MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) || fail "man $page failed"
-  [ -z "$warnings" ] || fail "man $page warnings: $warnings"
+  # A terminal that is not UTF-8 (no locale set, a cron job) has far fewer glyphs than one that is.
+  for locale in C C.UTF-8; do
+    warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/null) ||
+      fail "man $page failed in $locale"
+    [ -z "$warnings" ] || fail "man $page warnings in $locale: $warnings"
+  done
   footer=$(MANWIDTH=300 man -l "$manpage" 2>/dev/null | tail -n1 | tr -s ' ')
   [[ "$footer" == "Vistrel 1.00 $release_date "* ]] || fail "man $page footer: $footer"
 done

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "file_text.h"
@@ -39,6 +40,29 @@ QImage Rendered(QSize size, const std::string& patterns) {
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The window of this title in sway's tree, if sway has it.
+std::optional<QJsonObject> WindowNode(const SwaySession& sway, const QString& title) {
+  const auto tree = sway.Message({"-t", "get_tree"});
+  std::vector<QJsonObject> nodes = {
+      QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
+  while (!nodes.empty()) {
+    const QJsonObject node = nodes.back();
+    nodes.pop_back();
+    if (node.value("name").toString() == title) return node;
+    for (const char* children : {"nodes", "floating_nodes"}) {
+      for (const QJsonValue child : node.value(children).toArray())
+        nodes.push_back(child.toObject());
+    }
+  }
+  return std::nullopt;
+}
+
+bool ShownFullScreen(const SwaySession& sway, const QString& title) {
+  const std::optional<QJsonObject> window = WindowNode(sway, title);
+  return window && window->value("visible").toBool() &&
+         window->value("fullscreen_mode").toInt() == 1;
+}
+
 int PixelsDiffering(const QImage& a, const QImage& b) {
   if (a.size() != b.size()) return -1;
   int count = 0;
@@ -65,15 +89,33 @@ class VistrelOnSway {
 
   std::string Stderr() const { return ReadFile(log.filePath("vistrel.log").toStdString()); }
 
-  // Waits until the output shows the window: no pixel but black and the hint's red.
+  // What sway and the process say of the window, for a failure's message.
+  std::string WindowState() const {
+    std::string state = app->Running() ? "vistrel runs; " : "vistrel has ended; ";
+    const std::optional<QJsonObject> window = WindowNode(sway, "Vistrel");
+    if (!window) return state + "sway has no window Vistrel";
+    const QJsonObject rect = window->value("rect").toObject();
+    return state + "sway's window: visible " +
+           (window->value("visible").toBool() ? "yes" : "no") + ", full screen " +
+           std::to_string(window->value("fullscreen_mode").toInt()) + ", " +
+           std::to_string(rect.value("width").toInt()) + "x" +
+           std::to_string(rect.value("height").toInt()) + " at " +
+           std::to_string(rect.value("x").toInt()) + "," + std::to_string(rect.value("y").toInt());
+  }
+
+  // Waits until the output shows the window: no pixel but black and the hint's red, and the hint
+  // seen or, on a machine so loaded that a screenshot outlasts the hint's blink, the window full
+  // screen in sway's tree.
   bool WaitForWindow(int output) {
     return e2e::PollUntil(
         [&] {
           last = sway.Screenshot(output);
-          return !last.isNull() && e2e::HintShown(last) &&
-                 e2e::CountPixels(last, last.rect(), [](QRgb p) {
-                   return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
-                 }) == 0;
+          return !last.isNull() &&
+                 e2e::CountPixels(last, last.rect(),
+                                  [](QRgb p) {
+                                    return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
+                                  }) == 0 &&
+                 (e2e::HintShown(last) || ShownFullScreen(sway, "Vistrel"));
         },
         kStartTimeout, 100ms);
   }
@@ -126,7 +168,7 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   const OutputSetup& output = GetParam().output;
   VistrelOnSway v({output});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-start") << "; "
-                                  << v.Stderr();
+                                  << v.Stderr() << v.WindowState();
   const QSize mode = output.transform == "90" || output.transform == "270"
                          ? output.mode.transposed()
                          : output.mode;
@@ -155,11 +197,12 @@ INSTANTIATE_TEST_SUITE_P(Sway, Scales,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The notice in red in the top strip over a grid: what a screen shows where the picture cannot
-// be exact.
+// be exact. The compositor resamples such a picture, so its lines are light rather than white.
 bool GridUnderNotice(const QImage& s) {
   return !s.isNull() && e2e::CountPixels(s, QRect(0, 0, s.width(), 40), e2e::IsHintRed) >= 200 &&
-         e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100),
-                          [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; }) > 10000;
+         e2e::CountPixels(s, QRect(0, 100, s.width(), s.height() - 100), [](QRgb p) {
+           return qRed(p) >= 0xA0 && qGreen(p) >= 0xA0 && qBlue(p) >= 0xA0;
+         }) > 10000;
 }
 
 std::string NoticeLine(const char* percent) {
@@ -200,7 +243,7 @@ TEST_P(LiveChange, RedrawsExactlyForTheNewSetup) {
   const ChangeCase& c = GetParam();
   VistrelOnSway v({c.before});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-change-start")
-                                  << "; " << v.Stderr();
+                                  << "; " << v.Stderr() << v.WindowState();
   v.GridAt21Pen1();
   v.sway.Key("4");
   int d = v.WaitForPicture(0, Rendered(c.before.mode, "1,4"));
@@ -246,7 +289,7 @@ TEST_P(NoticeFollowsScale, ComesAndGoesWithLiveChanges) {
   const QSize mode(1920, 1080);
   VistrelOnSway v({{mode, GetParam().exact_scale}});
   ASSERT_TRUE(v.WaitForWindow(0)) << "saved " << e2e::SaveScreenshot(v.last, "sway-notice-start")
-                                  << "; " << v.Stderr();
+                                  << "; " << v.Stderr() << v.WindowState();
   v.GridAt21Pen1();
   int d = v.WaitForPicture(0, Rendered(mode, "1"));
   ASSERT_EQ(d, 0) << Describe(v.last, d, std::string("sway-notice-") + GetParam().name);
@@ -280,19 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Sway, NoticeFollowsScale,
 // Whether sway marks the window urgent: what sway 1.7 makes of an activation request for a window
 // outside the focused output.
 bool MarkedUrgent(const SwaySession& sway, const QString& title) {
-  const auto tree = sway.Message({"-t", "get_tree"});
-  std::vector<QJsonObject> nodes = {
-      QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
-  while (!nodes.empty()) {
-    const QJsonObject node = nodes.back();
-    nodes.pop_back();
-    if (node.value("name").toString() == title) return node.value("urgent").toBool();
-    for (const char* children : {"nodes", "floating_nodes"}) {
-      for (const QJsonValue child : node.value(children).toArray())
-        nodes.push_back(child.toObject());
-    }
-  }
-  return false;
+  const std::optional<QJsonObject> window = WindowNode(sway, title);
+  return window && window->value("urgent").toBool();
 }
 
 // Two outputs: --screen puts the window on the one it names (not the focused one), full screen
@@ -312,7 +344,7 @@ TEST(SwayScreens, ScreenOptionChoosesTheOutput) {
   }
   VistrelOnSway v(outputs, {"--screen", "HEADLESS-2"});
   ASSERT_TRUE(v.WaitForWindow(1)) << "saved " << e2e::SaveScreenshot(v.last, "sway-screen") << "; "
-                                  << v.Stderr();
+                                  << v.Stderr() << v.WindowState();
   EXPECT_FALSE(e2e::HintShown(v.sway.Screenshot(0))) << "the hint is on the other output too";
   EXPECT_TRUE(e2e::PollUntil([&] { return MarkedUrgent(v.sway, "Vistrel"); }, kStepTimeout))
       << v.sway.Message({"-t", "get_tree"}).out;

@@ -122,12 +122,25 @@ async function leaveFullScreen(page) {
   await settle(page);
 }
 
+// Chromium's sandbox needs user namespaces, which neither root nor a process in a chroot (a
+// fresh-machine run as a user) may make.
+const sandboxWorks = (() => {
+  if (process.getuid && process.getuid() === 0) return false;
+  try {
+    execFileSync('unshare', ['--user', 'true'], { stdio: 'ignore' });
+    return true;
+  } catch (error) {
+    console.log('no user namespaces here: Chromium runs without its sandbox');
+    return false;
+  }
+})();
+
 function launch(scale, width, height) {
   const args = [`--force-device-scale-factor=${scale}`, `--window-size=${width},${height}`,
                 '--disable-dev-shm-usage', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--no-first-run',
                 '--disable-quic'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  if (!sandboxWorks) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: chromium, headless: true, defaultViewport: null, args,
                             userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')) });
 }

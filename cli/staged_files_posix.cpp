@@ -32,6 +32,17 @@ std::optional<std::string> NotReplaceable(const struct stat& info) {
   return std::nullopt;
 }
 
+// All of content to an open descriptor; errno tells why not.
+bool WriteAll(int descriptor, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = write(descriptor, content.data(), content.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -89,12 +100,7 @@ std::optional<FileError> StagedFiles::Stage(const std::string& path) {
 std::optional<FileError> StagedFiles::Write(std::size_t index, std::string_view content) {
   Entry& entry = entries_.at(index);
   const auto failure = [&entry] { return FileError{entry.path, Reason(errno)}; };
-  while (!content.empty()) {
-    const ssize_t written = write(entry.descriptor, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return failure();
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!WriteAll(entry.descriptor, content)) return failure();
   // Some file systems report a full disk only here.
   if (fsync(entry.descriptor) != 0) return failure();
   if (close(std::exchange(entry.descriptor, -1)) != 0) return failure();
@@ -154,5 +160,63 @@ void StagedFiles::RollBack() {
       entry->committed = false;
       entry->temporary.clear();
     }
+  }
+}
+
+InPlaceFile::InPlaceFile(std::FILE* stream) {
+  std::fflush(stream);
+  descriptor_ = fileno(stream);
+}
+
+InPlaceFile::~InPlaceFile() {
+  if (owned_ && descriptor_ >= 0) close(descriptor_);
+}
+
+bool InPlaceFile::IsDeviceOrPipe(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+std::optional<std::string> InPlaceFile::Open(const std::string& path) {
+  descriptor_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (descriptor_ < 0) return Reason(errno);
+  owned_ = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> InPlaceFile::Write(std::string_view content) {
+  if (!WriteAll(descriptor_, content)) return Reason(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> InPlaceFile::Close() {
+  if (!owned_) return std::nullopt;
+  owned_ = false;
+  if (close(std::exchange(descriptor_, -1)) != 0) return Reason(errno);
+  return std::nullopt;
+}
+
+bool InPlaceFile::IsTerminal() const { return isatty(descriptor_) != 0; }
+
+std::optional<std::string> MakeDirectories(const std::string& directory,
+                                           std::vector<std::string>& made) {
+  for (std::size_t end = 0; end != std::string::npos;) {
+    end = directory.find('/', end + 1);
+    const std::string path = directory.substr(0, end);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+      // What mkdir itself would say.
+      if (!S_ISDIR(info.st_mode)) return Reason(end == std::string::npos ? EEXIST : ENOTDIR);
+      continue;
+    }
+    if (mkdir(path.c_str(), 0777) != 0) return Reason(errno);
+    made.push_back(path);
+  }
+  return std::nullopt;
+}
+
+void RemoveDirectories(const std::vector<std::string>& made) {
+  for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
+    rmdir(directory->c_str());
   }
 }

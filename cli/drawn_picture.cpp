@@ -1,0 +1,37 @@
+#include "drawn_picture.h"
+
+#include <new>
+#include <optional>
+
+#include "raster_surface.h"
+
+struct DrawnPicture::Image {
+  std::optional<PixelImage> image;
+};
+
+DrawnPicture::DrawnPicture() : image_(std::make_unique<Image>()) {}
+DrawnPicture::~DrawnPicture() = default;
+
+bool DrawnPicture::Allocate(int width, int height) {
+  image_->image.reset();
+  try {
+    image_->image.emplace(PixelSize{width, height});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void DrawnPicture::Draw(const PatternState& state) {
+  PixelImage& image = *image_->image;
+  RasterSurface surface(image.Size());
+  surface.Bind(image.Buffer());
+  ReDraw(state, surface);
+}
+
+PixelRows DrawnPicture::Pixels() const {
+  const PixelImage& image = *image_->image;
+  return {reinterpret_cast<const std::uint8_t*>(image.Data()),
+          static_cast<std::ptrdiff_t>(image.Size().width) * 4, image.Size().width,
+          image.Size().height, image.Order()};
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+#include "pattern_state.h"
+#include "png_encoder.h"
+
+// The picture the window shows for a state, on a screen of its size that the window covers. The
+// one place vistrel-render reaches the drawing code; one picture's memory, reused for each state.
+class DrawnPicture {
+ public:
+  DrawnPicture();
+  DrawnPicture(const DrawnPicture&) = delete;
+  DrawnPicture& operator=(const DrawnPicture&) = delete;
+  ~DrawnPicture();
+
+  // Makes room for a width x height picture; false when the memory cannot be had.
+  bool Allocate(int width, int height);
+  // Needs Allocate first.
+  void Draw(const PatternState& state);
+  // Valid until the next Allocate.
+  PixelRows Pixels() const;
+
+ private:
+  struct Image;
+  std::unique_ptr<Image> image_;
+};
