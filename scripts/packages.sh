@@ -19,3 +19,7 @@ if grep -qs '^12\.' /etc/debian_version; then
 fi
 # The Windows program, cross-compiled, and its tests under wine (test.sh's windows suite).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+# The browser program: emscripten builds it, Debian's chromium runs its test through puppeteer
+# (npm). Some node builds bring npm along (NodeSource's); Debian's is a package of its own.
+TEST_PACKAGES+=(emscripten chromium nodejs)
+command -v npm >/dev/null 2>&1 || TEST_PACKAGES+=(npm)
