@@ -19,9 +19,13 @@ for wanted in $suites; do
 done
 bash scripts/ensure-packages.sh "${packages[@]}"
 
+# The GNOME Shell and KWin cases only when asked for: VISTREL_DESKTOP_TESTS=1.
+desktop_tests=OFF
+[ "${VISTREL_DESKTOP_TESTS:-0}" = 1 ] && desktop_tests=ON
+
 suite() {
   echo "== $1 =="
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" -DVISTREL_DESKTOP_TESTS=$desktop_tests >/dev/null
   cmake --build --preset "$1"
   ctest --preset "$1"
 }

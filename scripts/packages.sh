@@ -13,7 +13,7 @@ TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-
 # bring other desktops than the ones those tests were made on, and the tests skip them. About
 # 640 MB installed (gnome-shell 408 MB, KWin and kscreen-doctor 217 MB, the rest small).
 DESKTOP_TEST_PACKAGES=()
-if grep -qs '^12\.' /etc/debian_version; then
+if [ "${VISTREL_DESKTOP_TESTS:-0}" = 1 ] && grep -qs '^12\.' /etc/debian_version; then
   DESKTOP_TEST_PACKAGES=(gnome-shell kwin-wayland libkf5screen-bin qtwayland5
     plasma-wayland-protocols libglib2.0-bin dbus-daemon)
 fi

@@ -214,11 +214,13 @@ class GnomeSession final : public Base {
         AsUser({"gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
                 kGnomeSocket, "--virtual-monitor", "1920x1080"});
     // Without logind mutter asks systemd for the session, finds none and gives up: /run/systemd
-    // is hidden from it in a mount namespace of its own.
+    // is hidden from it in a mount namespace of its own. In a chroot the root is no mount point
+    // and cannot be made private; /run then is, and nothing is mounted until one of them is.
     std::vector<std::string> argv = {"unshare"};
     if (DesktopUser() == nullptr) argv.insert(argv.end(), {"--user", "--map-current-user"});
-    argv.insert(argv.end(), {"--mount", "--", "sh", "-c",
-                             "[ -d /run/systemd ] && mount -t tmpfs tmpfs /run/systemd; "
+    argv.insert(argv.end(), {"--mount", "--propagation", "unchanged", "--", "sh", "-c",
+                             "{ mount --make-rprivate / 2>/dev/null || mount --make-rprivate /run; } "
+                             "&& [ -d /run/systemd ] && mount -t tmpfs tmpfs /run/systemd; "
                              "exec \"$@\"",
                              "sh"});
     argv.insert(argv.end(), shell.begin(), shell.end());
