@@ -28,6 +28,7 @@
 
 #include "fake-input-client.h"
 #include "file_text.h"
+#include "test_user.h"
 
 namespace wayland {
 namespace {
@@ -42,17 +43,7 @@ constexpr const char* kUser = "vistrel-desktop";
 constexpr auto kStartTimeout = 60s;
 
 // The user the desktops run as when the test runs as root; made on first use.
-const passwd* DesktopUser() {
-  if (::geteuid() != 0) return nullptr;
-  if (const passwd* user = ::getpwnam(kUser)) return user;
-  const auto made = e2e::RunCommand(
-      {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUser},
-      QProcessEnvironment::systemEnvironment());
-  const passwd* user = ::getpwnam(kUser);
-  if (user == nullptr)
-    throw std::runtime_error("cannot make the user " + std::string(kUser) + ": " + made.err);
-  return user;
-}
+const passwd* DesktopUser() { return TestUser(kUser); }
 
 // argv run as the desktop's user.
 std::vector<std::string> AsUser(std::vector<std::string> argv) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "file_text.h"
+#include "test_user.h"
 
 namespace wayland {
 namespace {
@@ -23,17 +24,7 @@ using namespace std::chrono_literals;
 constexpr const char* kUser = "vistrel-sway";
 
 // The user sway runs as when the test runs as root; made on first use.
-const passwd* SwayUser() {
-  if (::geteuid() != 0) return nullptr;
-  if (const passwd* user = ::getpwnam(kUser)) return user;
-  const auto made = e2e::RunCommand(
-      {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUser},
-      QProcessEnvironment::systemEnvironment());
-  const passwd* user = ::getpwnam(kUser);
-  if (user == nullptr)
-    throw std::runtime_error("cannot make the user " + std::string(kUser) + ": " + made.err);
-  return user;
-}
+const passwd* SwayUser() { return TestUser(kUser); }
 
 std::string OutputLine(int index, const OutputSetup& setup, int x) {
   return "output " + SwaySession::OutputName(index) + " mode " +
