@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "buffer_turns.h"
 #include "screen_choice.h"
@@ -22,10 +23,13 @@
 namespace {
 
 // Two buffers take turns while the compositor reads one; a third only for a compositor that holds
-// a buffer after the next one has arrived.
+// both for long.
 constexpr int kMaxBuffers = 3;
 constexpr int kBytesPerPixel = 4;
 constexpr std::chrono::milliseconds kReleaseWait(50);
+// A compositor that shows frames releases the older buffer once it has shown the newer (KWin
+// on its next repaint, late on a loaded machine); one that shows nothing may never release it.
+constexpr std::chrono::milliseconds kHeldPatience(1000);
 
 class SubsurfacePresenter final : public PicturePresenter {
  public:
@@ -41,6 +45,7 @@ class SubsurfacePresenter final : public PicturePresenter {
   QSize PictureSize() const override { return mode_; }
   void Present(const QRegion& dirty, const PaintPicture& paint) override;
   void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  bool ReadyForFrame() override;
   QImage Frame() override {
     const int shown = turns_.Shown();
     return shown < 0 ? QImage() : Band(buffers_[shown], QRect(QPoint(0, 0), mode_)).copy();
@@ -92,6 +97,7 @@ class SubsurfacePresenter final : public PicturePresenter {
   wl_shm_pool* pool_ = nullptr;
   std::array<Buffer, kMaxBuffers> buffers_;
   BufferTurns turns_;
+  std::optional<std::chrono::steady_clock::time_point> all_held_since_;
 };
 
 bool SubsurfacePresenter::Connect(wl_surface* parent) {
@@ -159,6 +165,18 @@ int SubsurfacePresenter::AddBuffer() {
                                            mode_.height(), Stride(), WL_SHM_FORMAT_XRGB8888);
   wl_buffer_add_listener(buffer.proxy, &kBufferListener, &buffer);
   return index;
+}
+
+bool SubsurfacePresenter::ReadyForFrame() {
+  // A failed connection is Present's to find.
+  if (!queue_.DispatchFor(0)) return true;
+  if (turns_.Count() < 2 || FindFree() >= 0) {
+    all_held_since_.reset();
+    return true;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!all_held_since_) all_held_since_ = now;
+  return turns_.Count() < kMaxBuffers && now - *all_held_since_ >= kHeldPatience;
 }
 
 // A buffer the compositor does not read: the one it released, else a new one while fewer than

@@ -1,5 +1,6 @@
 #include "backing_store_presenter.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QWindow>
 
@@ -50,6 +51,13 @@ void BackingStorePresenter::Present(const QRegion& dirty, const PaintPicture& pa
   }
   store_.endPaint();
   store_.flush(logical);
+}
+
+// Qt's Wayland plugin keeps each buffer until the compositor releases it, which KWin does only
+// once it has shown the next: frames drawn faster than that took a third. Its update requests
+// wait for the compositor's frame callback.
+bool BackingStorePresenter::PacedByWindowSystem() const {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void BackingStorePresenter::Restore(const QRegion& exposed, const PaintPicture& /*paint*/) {

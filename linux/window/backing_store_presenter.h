@@ -16,6 +16,7 @@ class BackingStorePresenter final : public PicturePresenter {
   void Present(const QRegion& dirty, const PaintPicture& paint) override;
   void Restore(const QRegion& exposed, const PaintPicture& paint) override;
   QImage Frame() override;
+  bool PacedByWindowSystem() const override;
 
  private:
   QRegion ToLogical(const QRegion& device) const;

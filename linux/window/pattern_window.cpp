@@ -19,6 +19,8 @@ namespace {
 const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 constexpr int kHintPointSize = 30;
 constexpr int kNoticePointSize = 14;
+// How often a frame held back for a free buffer is tried again.
+constexpr int kFrameWaitMs = 5;
 }  // namespace
 
 PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
@@ -31,6 +33,9 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
   hint_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
   blink_timer_.setInterval(HintBlink::kIntervalMs);
   connect(&blink_timer_, &QTimer::timeout, this, &PatternWindow::OnBlinkTick);
+  frame_wait_.setSingleShot(true);
+  frame_wait_.setInterval(kFrameWaitMs);
+  connect(&frame_wait_, &QTimer::timeout, this, &PatternWindow::SchedulePresent);
   connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
     if (s) {
       connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen,
@@ -162,7 +167,8 @@ void PatternWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 bool PatternWindow::event(QEvent* event) {
-  if (event->type() == kPresentEvent) {
+  if (event->type() == kPresentEvent ||
+      (event->type() == QEvent::UpdateRequest && present_posted_)) {
     present_posted_ = false;
     Present();
     return true;
@@ -224,7 +230,11 @@ QRegion PatternWindow::HintRegion() const {
 void PatternWindow::SchedulePresent() {
   if (present_posted_ || ending_) return;
   present_posted_ = true;
-  QCoreApplication::postEvent(this, new QEvent(kPresentEvent));
+  if (presenter_ && presenter_->PacedByWindowSystem()) {
+    requestUpdate();
+  } else {
+    QCoreApplication::postEvent(this, new QEvent(kPresentEvent));
+  }
 }
 
 // Any part of the picture, from the state alone: the generators' band, then the notice and the
@@ -249,6 +259,11 @@ void PatternWindow::Present() {
   if (ending_ || !isExposed() || width() <= 0 || height() <= 0 || !EnsurePresenter()) return;
   const QSize picture = PictureSize();
   if (picture.isEmpty()) return;
+  if (!presenter_->ReadyForFrame()) {
+    // Whatever changes meanwhile goes into the one frame drawn then.
+    frame_wait_.start();
+    return;
+  }
   if (picture_stale_ && !presented_once_ && black_until_presented_ && StartsBlack()) {
     PresentHintStripOnly();
     return;

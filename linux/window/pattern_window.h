@@ -119,6 +119,7 @@ class PatternWindow final : public QWindow {
   std::function<void()> after_first_frame_;
   HintBlink blink_;
   QTimer blink_timer_;
+  QTimer frame_wait_;
 
   std::unique_ptr<PicturePresenter> presenter_;
   PaintPicture paint_;

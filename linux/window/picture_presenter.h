@@ -33,6 +33,13 @@ class PicturePresenter {
   // A copy of the frame as last presented, where the presenter keeps one in our memory; a null
   // image otherwise.
   virtual QImage Frame() = 0;
+  // Whether the window should present only when the window system asks for the next frame
+  // (QWindow::requestUpdate): the toolkit would take one more buffer for a frame drawn while
+  // the compositor still reads the last two.
+  virtual bool PacedByWindowSystem() const { return false; }
+  // False while a new frame would need one more buffer because the compositor still reads all
+  // of ours; the window tries again a moment later.
+  virtual bool ReadyForFrame() { return true; }
 
  protected:
   PicturePresenter() = default;

@@ -255,11 +255,13 @@ class GnomeSession final : public Base {
     return result.Ok();
   }
 
-  void Key(int code) override {
-    for (const bool pressed : {true, false}) {
-      Call("org.gnome.Mutter.RemoteDesktop", remote_session_,
-           "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
-           {QVariant::fromValue(uint(code)), pressed});
+  void Keys(const std::vector<int>& codes) override {
+    for (const int code : codes) {
+      for (const bool pressed : {true, false}) {
+        Call("org.gnome.Mutter.RemoteDesktop", remote_session_,
+             "org.gnome.Mutter.RemoteDesktop.Session", "NotifyKeyboardKeycode",
+             {QVariant::fromValue(uint(code)), pressed});
+      }
     }
     std::this_thread::sleep_for(100ms);
   }
@@ -321,7 +323,7 @@ class GnomeSession final : public Base {
               "org.gnome.Mutter.RemoteDesktop.Session", "Start", {})) {
       return false;
     }
-    Key(keycode::kLeftShift);
+    Keys({keycode::kLeftShift});
     return true;
   }
 
@@ -432,11 +434,11 @@ class KwinSession final : public Base {
     return result.Ok();
   }
 
-  void Key(int code) override {
-    const auto sent = e2e::RunCommand(
-        AsUser({fs::read_symlink("/proc/self/exe").string(), kFakeKeysOption, std::to_string(code)}),
-        ClientEnvironment());
-    EXPECT_TRUE(sent.Ok()) << "fake-input key " << code << ": " << sent.err;
+  void Keys(const std::vector<int>& codes) override {
+    std::vector<std::string> argv = {fs::read_symlink("/proc/self/exe").string(), kFakeKeysOption};
+    for (const int code : codes) argv.push_back(std::to_string(code));
+    const auto sent = e2e::RunCommand(AsUser(argv), ClientEnvironment());
+    EXPECT_TRUE(sent.Ok()) << "fake-input keys: " << sent.err;
     std::this_thread::sleep_for(100ms);
   }
 

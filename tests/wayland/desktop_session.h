@@ -43,7 +43,9 @@ class DesktopSession {
   // The output's scale, as the desktop's display settings set it ("1.5"); false when refused.
   virtual bool SetScale(const std::string& scale) = 0;
   // One key pressed and released, to the focused window.
-  virtual void Key(int code) = 0;
+  void Key(int code) { Keys({code}); }
+  // Keys pressed and released one after another with no pause, as fast as the desktop takes them.
+  virtual void Keys(const std::vector<int>& codes) = 0;
   // The output as it is shown, in its mode's pixels; a null image on failure.
   virtual QImage Screenshot() = 0;
   virtual std::string Log() const = 0;
