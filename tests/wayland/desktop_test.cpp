@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "desktop_session.h"
@@ -34,11 +36,19 @@ Starter DesktopNamed(const std::string& name) { return name == "Gnome" ? StartGn
 std::string Untestable(const std::string& name) {
   const std::string package = name == "Gnome" ? "gnome-shell" : "kwin-wayland";
   const std::string wanted = name == "Gnome" ? "43." : "4:5.27.";
-  const auto version = e2e::RunCommand({"dpkg-query", "-W", "-f=${Version}", package},
-                                       QProcessEnvironment::systemEnvironment());
-  if (!version.Ok() || version.out.empty()) return package + " is not installed";
-  if (!version.out.starts_with(wanted)) {
-    return package + " " + version.out + " is not the version these tests were made on";
+  const std::string made_on = name == "Gnome" ? "GNOME Shell 43" : "KWin 5.27";
+  // A removed package keeps its version in dpkg's records while its configuration files stay.
+  const auto version = e2e::RunCommand(
+      {"dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", package},
+      QProcessEnvironment::systemEnvironment());
+  const std::string installed = "installed ";
+  if (!version.Ok() || !version.out.starts_with(installed)) {
+    return package + " is not installed: these cases run on Debian 12's " + made_on +
+           ", which ./test.sh installs there";
+  }
+  if (!version.out.substr(installed.size()).starts_with(wanted)) {
+    return package + " " + version.out.substr(installed.size()) + " is not " + made_on +
+           " (Debian 12's), the version these cases were made on";
   }
   return {};
 }
@@ -58,11 +68,34 @@ class VistrelOnDesktop {
     }
     e2e::ProcessOptions options;
     options.env = e2e::WithSanitizerOptions(session->ClientEnvironment());
+    // Every event the program gets is on its standard error: a key that does not work is seen to
+    // have reached it or not.
+    options.env.insert("WAYLAND_DEBUG", "client");
     options.stderr_path = log.filePath("vistrel.log").toStdString();
     app = std::make_unique<ChildProcess>(std::vector<std::string>{VISTREL_BINARY}, options);
   }
 
-  std::string Stderr() const { return ReadFile(log.filePath("vistrel.log").toStdString()); }
+  // The program's own messages, without the protocol's ("[1234.567]  -> wl_surface@3.commit()").
+  std::string Stderr() const {
+    std::istringstream all(ReadFile(log.filePath("vistrel.log").toStdString()));
+    std::string own;
+    for (std::string line; std::getline(all, line);) {
+      const auto close = line.find("] ");
+      const bool protocol = line.starts_with("[") && close != std::string::npos &&
+                            line.find_first_not_of(" .0123456789", 1) == close;
+      if (!protocol) own += line + "\n";
+    }
+    return own;
+  }
+
+  // How often the program's connection has received a press of this key.
+  int PressesReceived(int code) const {
+    const std::string text = ReadFile(log.filePath("vistrel.log").toStdString());
+    const std::regex press(R"(wl_keyboard@[0-9]+\.key\([0-9]+, [0-9]+, )" + std::to_string(code) +
+                           R"(, 1\))");
+    return int(std::distance(std::sregex_iterator(text.begin(), text.end(), press),
+                             std::sregex_iterator()));
+  }
 
   // The window's first frame: no pixel but black and the hint's red. The hint is gone for good
   // 2.4 s after the window first shows, and a loaded machine may take no screenshot in its
@@ -126,8 +159,8 @@ std::string ProcFile(qint64 pid, const char* name) {
 
 // A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded (they took
 // the peak to 93-112 MB), and the peak at 1920x1080 is the libraries and the frames the compositor
-// reads: 33-44 MB, up to 51 MB where KWin holds Qt's own buffers long enough for Qt to make a
-// third (measured without sanitizers).
+// reads: 33 MB on GNOME, which copies a frame at once, 41-44 MB on KWin, which holds one until it
+// shows the next (measured without sanitizers). A third frame would take it to 51 MB.
 void ExpectLight(qint64 pid) {
   const std::string maps = ProcFile(pid, "maps");
   for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
@@ -139,7 +172,7 @@ void ExpectLight(qint64 pid) {
   const long peak_kb = std::stol(status.substr(at + 6));
   std::cout << "VmHWM " << peak_kb << " kB\n";
 #if !VISTREL_SANITIZED
-  EXPECT_LE(peak_kb, 56 * 1024);
+  EXPECT_LE(peak_kb, 45 * 1024);
 #endif
 }
 
@@ -174,14 +207,16 @@ TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
   ExpectLight(v.app->Pid());
   v.session->Key(keycode::kQ);
   auto status = v.app->WaitFor(5s);
-  if (!status) {
-    // The desktops' injected keys are lost now and then (about one "q" in twenty here); a
-    // program that does not end on "q" stays running after the second as well.
-    std::cout << "q sent again\n";
+  if (!status && v.PressesReceived(keycode::kQ) == 0) {
+    // Sent again only when the desktop never handed it over: a "q" the program got and did not
+    // end on is the program's fault.
+    std::cout << "q never reached the program; sent again\n";
     v.session->Key(keycode::kQ);
-    status = v.app->WaitFor(kStepTimeout);
   }
-  ASSERT_TRUE(status.has_value()) << "still running after q\n" << v.Stderr();
+  if (!status) status = v.app->WaitFor(kStepTimeout);
+  ASSERT_TRUE(status.has_value()) << "still running after q, received "
+                                  << v.PressesReceived(keycode::kQ) << " times\n"
+                                  << v.Stderr();
   EXPECT_TRUE(status->ExitedWith(0)) << *status << "\n" << v.Stderr();
 }
 
@@ -191,6 +226,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"Gnome", "1.25"}, ScaleCase{"Kwin", "1"}, ScaleCase{"Kwin", "2"},
                       ScaleCase{"Kwin", "1.5"}, ScaleCase{"Kwin", "1.25"}),
     [](const auto& p) { return CaseName(p.param); });
+
+class DesktopKeyBurst : public ::testing::TestWithParam<ScaleCase> {};
+
+// Keys that each make a new picture, faster than the desktop shows frames: the last picture is
+// the one on screen, and the program holds no more frames for it than the desktop reads.
+TEST_P(DesktopKeyBurst, EndsOnTheLastPictureWithNoExtraFrames) {
+  SKIP_UNLESS_TESTABLE(GetParam().desktop);
+  VistrelOnDesktop v(GetParam().desktop, GetParam().scale);
+  ASSERT_TRUE(v.WaitForWindow()) << v.Describe(-1, "burst-start") << v.session->Log();
+  const QSize mode = v.session->Mode();
+  const std::string step = "burst-" + CaseName(GetParam());
+  v.GridAt21Pen1();
+  int d = v.WaitForPicture(Rendered(mode, "1"));
+  ASSERT_EQ(d, 0) << v.Describe(d, step + "-grid");
+  // An odd number of presses leaves the circles on.
+  v.session->Keys(std::vector<int>(15, keycode::k4));
+  d = v.WaitForPicture(Rendered(mode, "1,4"));
+  EXPECT_EQ(d, 0) << v.Describe(d, step + "-circles");
+  ExpectLight(v.app->Pid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopKeyBurst,
+                         ::testing::Values(ScaleCase{"Kwin", "2"}, ScaleCase{"Kwin", "1.5"},
+                                           ScaleCase{"Gnome", "2"}),
+                         [](const auto& p) { return CaseName(p.param); });
 
 class DesktopLiveChange : public ::testing::TestWithParam<const char*> {};
 
