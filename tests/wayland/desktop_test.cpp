@@ -113,9 +113,21 @@ class VistrelOnDesktop {
         !app->Running()) {
       return false;
     }
+    // Keys sent before the desktop gives the window the keyboard are lost; on KWin a black screen
+    // is also what shows before the window maps.
+    if (!e2e::PollUntil([&] { return HasKeyboard() || !app->Running(); }, kStartTimeout, 100ms) ||
+        !app->Running()) {
+      return false;
+    }
     if (e2e::HintShown(last)) return true;
     std::this_thread::sleep_for(3s);
     return app->Running() && all_black_but_hint();
+  }
+
+  bool HasKeyboard() const {
+    const std::string text = ReadFile(log.filePath("vistrel.log").toStdString());
+    static const std::regex kEnter(R"(wl_keyboard@[0-9]+\.enter\()");
+    return std::regex_search(text, kEnter);
   }
 
   // Waits until the output equals `expected`; the pixels differing in the last screenshot
