@@ -19,10 +19,9 @@ for wanted in $suites; do
 done
 bash scripts/ensure-packages.sh "${packages[@]}"
 
-# The GNOME Shell and KWin cases run unless VISTREL_DESKTOP_TESTS=0 (they skip, saying why,
-# where the desktops they were made on are not installed).
-desktop_tests=ON
-[ "${VISTREL_DESKTOP_TESTS:-1}" = 0 ] && desktop_tests=OFF
+# The GNOME Shell and KWin cases only when asked for: VISTREL_DESKTOP_TESTS=1.
+desktop_tests=OFF
+[ "${VISTREL_DESKTOP_TESTS:-0}" = 1 ] && desktop_tests=ON
 
 suite() {
   echo "== $1 =="

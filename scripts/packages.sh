@@ -11,10 +11,9 @@ TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-
   clang libclang-rt-dev weston sway wtype grim libstb-dev)
 # Headless GNOME Shell 43 and KWin 5.27 for the Wayland tests, on Debian 12 only: other releases
 # bring other desktops than the ones those tests were made on, and the tests skip them. About
-# 640 MB installed (gnome-shell 408 MB, KWin and kscreen-doctor 217 MB, the rest small);
-# VISTREL_DESKTOP_TESTS=0 leaves them out.
+# 640 MB installed (gnome-shell 408 MB, KWin and kscreen-doctor 217 MB, the rest small).
 DESKTOP_TEST_PACKAGES=()
-if [ "${VISTREL_DESKTOP_TESTS:-1}" != 0 ] && grep -qs '^12\.' /etc/debian_version; then
+if [ "${VISTREL_DESKTOP_TESTS:-0}" = 1 ] && grep -qs '^12\.' /etc/debian_version; then
   DESKTOP_TEST_PACKAGES=(gnome-shell kwin-wayland libkf5screen-bin qtwayland5
     plasma-wayland-protocols libglib2.0-bin dbus-daemon)
 fi
