@@ -507,8 +507,8 @@ def render_both(s, what, arguments, files):
                                   env=s.env, timeout=60)
         else:
             done = s.wine(s.args.render_exe, *arguments, cwd=place, binary=True)
-        runs.append((done.returncode, done.stdout, done.stderr.decode(errors="replace").replace("\r\n", "\n"),
-                     snapshot(place)))
+        message = done.stderr.decode(errors="replace").replace("\r\n", "\n")
+        runs.append((done.returncode, done.stdout, message, snapshot(place)))
     return runs
 
 
