@@ -114,10 +114,9 @@ struct Step {
   const char* patterns;
 };
 constexpr Step kCycle[] = {
-    {XK_1, false, "1", "1"},         {XK_4, false, "4", "1,4"},
-    {XK_5, false, "5", "1,4,5"},     {XK_6, false, "6", "1,4,5,6"},
-    {XK_6, true, "shift+6", "1,4,5"}, {XK_5, true, "shift+5", "1,4"},
-    {XK_4, true, "shift+4", "1"},    {XK_1, true, "shift+1", "none"},
+    {XK_1, false, "1", "1"},       {XK_4, false, "4", "1,4"},        {XK_5, false, "5", "1,4,5"},
+    {XK_6, false, "6", "1,4,5,6"}, {XK_6, true, "shift+6", "1,4,5"}, {XK_5, true, "shift+5", "1,4"},
+    {XK_4, true, "shift+4", "1"},  {XK_1, true, "shift+1", "none"},
 };
 
 class Pictures {
@@ -154,8 +153,7 @@ struct Figures {
 // The first pixel of the area (clipped to the screen) that the key must change; nothing when
 // the key changes nothing there.
 std::optional<std::pair<int, int>> PixelToChange(const DamageReport& r, const RenderedPicture& from,
-                                                 const RenderedPicture& to, int width,
-                                                 int height) {
+                                                 const RenderedPicture& to, int width, int height) {
   int x0 = 0, y0 = 0, x1 = width, y1 = height;
   if (r.width > 0 && r.height > 0) {
     x0 = std::max(0, r.x);
@@ -247,8 +245,8 @@ class Session {
     for (std::size_t i = 0; !first && damage_.WaitFor(i, deadline); ++i) {
       const DamageReport report = damage_.At(i);
       const auto pixel = PixelToChange(report, before, after, o_.width, o_.height);
-      if (pixel && screen_.Pixel(pixel->first, pixel->second) != before.At(pixel->first,
-                                                                            pixel->second)) {
+      if (pixel &&
+          screen_.Pixel(pixel->first, pixel->second) != before.At(pixel->first, pixel->second)) {
         first = report.read;
       } else if (i == 0) {
         ++f.unconfirmed;
@@ -322,8 +320,8 @@ int Run(const Options& o) {
           o.labels.empty() ? (o.vistrel.size() > 1 ? o.vistrel[b] + ": " : "") : o.labels[b] + ": ";
       const auto row = [&](const std::string& what, const std::string& value,
                            const std::string& target) {
-        std::printf("%s\t%s%s\t%s\t%s\n", size.c_str(), label.c_str(), what.c_str(),
-                    value.c_str(), target.c_str());
+        std::printf("%s\t%s%s\t%s\t%s\n", size.c_str(), label.c_str(), what.c_str(), value.c_str(),
+                    target.c_str());
         std::fflush(stdout);
       };
       Samples(size + " " + label + "exec to the hint ms", f.first_picture);
@@ -337,13 +335,12 @@ int Run(const Options& o) {
       const std::string starts = std::to_string(f.first_picture.size());
       row("exec to the full first picture (with the hint), median of " + starts + " (ms)",
           Spread(f.first_picture, 1), full_hd ? "110" : "190");
-      row("key to first change (Damage), median of " + presses + " (ms)",
-          Spread(f.first_change, 2), full_hd ? "3" : "8");
+      row("key to first change (Damage), median of " + presses + " (ms)", Spread(f.first_change, 2),
+          full_hd ? "3" : "8");
       row("key to frame complete (Damage), median of " + presses + " (ms)",
           Spread(f.frame_complete, 2), "-");
       char ratio[32];
-      std::snprintf(ratio, sizeof ratio, "%.2f",
-                    Median(f.frame_complete) / Median(f.first_change));
+      std::snprintf(ratio, sizeof ratio, "%.2f", Median(f.frame_complete) / Median(f.first_change));
       row("frame complete / first change (Damage), of the medians", ratio, "1.5");
       row("peak resident memory VmHWM, median of " + starts + " starts (MB)", Spread(f.peak_mb, 1),
           full_hd ? "23" : "24");

@@ -28,7 +28,8 @@ RenderedPicture::RenderedPicture(const std::string& render_program, int width, i
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   bool read = false;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && png_image_begin_read_from_file(&image, path)) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+      png_image_begin_read_from_file(&image, path)) {
     image.format = PNG_FORMAT_BGRA;
     if (static_cast<int>(image.width) == width && static_cast<int>(image.height) == height) {
       pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

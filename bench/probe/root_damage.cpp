@@ -51,8 +51,8 @@ void RootDamage::Read() {
         XFlush(dpy_);
       }
       const std::lock_guard lock(mutex_);
-      reports_.push_back({read, notify.area.x, notify.area.y, notify.area.width,
-                          notify.area.height});
+      reports_.push_back(
+          {read, notify.area.x, notify.area.y, notify.area.width, notify.area.height});
       arrived_.notify_all();
     }
   }
@@ -82,7 +82,8 @@ std::vector<DamageReport> RootDamage::WaitQuiet(ProbeClock::duration quiet,
     const auto since = seen ? reports_.back().read : ProbeClock::now();
     const auto until = std::min(since + quiet, give_up);
     arrived_.wait_until(lock, until, [&] { return reports_.size() > seen; });
-    if (reports_.size() == seen && (ProbeClock::now() >= since + quiet || ProbeClock::now() >= give_up)) {
+    if (reports_.size() == seen &&
+        (ProbeClock::now() >= since + quiet || ProbeClock::now() >= give_up)) {
       return reports_;
     }
   }

@@ -53,8 +53,8 @@ class RootScreen {
     for (int row = 0; row < height; ++row) {
       auto* out = pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width);
       if (plain) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(image->data +
-                                                                 row * image->bytes_per_line);
+        const auto* in =
+            reinterpret_cast<const std::uint32_t*>(image->data + row * image->bytes_per_line);
         for (int i = 0; i < width; ++i) out[i] = in[i] & 0xFFFFFFU;
       } else {
         for (int i = 0; i < width; ++i)
@@ -79,8 +79,8 @@ class RootScreen {
 
   // Polls until any pixel of the row differs from `from`.
   std::optional<ProbeClock::time_point> WaitRowChange(int x, int y,
-                                                 const std::vector<unsigned long>& from,
-                                                 ProbeClock::duration limit) {
+                                                      const std::vector<unsigned long>& from,
+                                                      ProbeClock::duration limit) {
     const auto deadline = ProbeClock::now() + limit;
     while (ProbeClock::now() < deadline) {
       if (Row(x, y, static_cast<int>(from.size())) != from) return ProbeClock::now();
@@ -103,7 +103,7 @@ class RootScreen {
 
   // Polls until the pixel differs from `from`; the time of the change, or nothing at the deadline.
   std::optional<ProbeClock::time_point> WaitChange(int x, int y, unsigned long from,
-                                              ProbeClock::duration limit) {
+                                                   ProbeClock::duration limit) {
     const auto deadline = ProbeClock::now() + limit;
     while (ProbeClock::now() < deadline) {
       if (Pixel(x, y) != from) return ProbeClock::now();
