@@ -91,6 +91,15 @@ class Session:
     def keys(self, *names):
         self.run(["xdotool", "key", "--delay", "60", *names])
 
+    def altgr_key(self, name):
+        """The key that types name, pressed with AltGr held round it. wine types a key's
+        character with the X modifiers of the last key event it has read, not those of the key's
+        own press; xdotool's "key bracketleft" lets AltGr go first, and a busy wine that reads
+        both releases before it translates the press types "(" for "[". Let go after the key,
+        AltGr is held in every event wine can have read by then."""
+        self.run(["xdotool", "keydown", "ISO_Level3_Shift", "key", "--delay", "60", name,
+                  "keyup", "ISO_Level3_Shift"])
+
     def screen(self):
         return subprocess.run(
             ["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
@@ -267,10 +276,10 @@ def keyboard_fr(args):
         s.expect_picture("the & key", [])
         s.keys("shift+ampersand")
         s.expect_picture("Shift with the 1 key types 1", [1])
-        # "[" is AltGr+5 there (xdotool picks the keys), "]" AltGr+minus.
-        s.keys("bracketleft")
+        # "[" is AltGr with the 5 key, which types "(" alone.
+        s.altgr_key("parenleft")
         s.expect_picture("[", [1], grid=19)
-        s.keys("bracketleft")
+        s.altgr_key("parenleft")
         s.expect_picture("[ twice", [1], grid=18)
         s.keys("eacute")  # the 2 key: é
         s.keys("ctrl+ampersand")
