@@ -332,32 +332,6 @@ std::unique_ptr<X11ShmPresenter> X11ShmPresenter::Create(xcb_connection_t*, Wind
 X11ShmPresenter::~X11ShmPresenter() = default;
 void X11ShmPresenter::Present(const QRegion&, const PictureSource&) {}
 void X11ShmPresenter::Restore(const QRegion&, const PictureSource&) {}
-bool X11ShmPresenter::AlreadyRead(Strip& strip) {
-  if (!strip.pending) return true;
-  void* reply = nullptr;
-  xcb_generic_error_t* error = nullptr;
-  if (xcb_poll_for_reply(connection_, strip.read_mark.sequence, &reply, &error) == 0) return false;
-  std::free(reply);
-  std::free(error);
-  strip.pending = false;
-  return true;
-}
-
-// The first strip the server has finished with, so that a small area (the hint's blink) keeps
-// reusing the same pages; the oldest one when all are in use.
-X11ShmPresenter::Strip& X11ShmPresenter::NextStrip() {
-  for (std::size_t i = 0; i < strips_.size(); ++i) {
-    if (AlreadyRead(strips_[i])) {
-      next_ = (i + 1) % strips_.size();
-      return strips_[i];
-    }
-  }
-  Strip& strip = strips_[next_];
-  next_ = (next_ + 1) % strips_.size();
-  WaitUntilRead(strip);
-  return strip;
-}
-
 void X11ShmPresenter::Finish() {}
 std::unique_ptr<PicturePresenter> MakeX11ShmPresenter(QWindow&) { return nullptr; }
 #endif
