@@ -28,21 +28,12 @@ int main(int argc, char* argv[]) {
   // Lets a Wayland compositor match the window to vistrel.desktop and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("vistrel"));
   const int status = RunVistrel(std::get<AppOptions>(options), std::cout, std::cerr);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
-#define VISTREL_SKIPS_WAYLAND_TEARDOWN 1
-#elif !defined(__SANITIZE_ADDRESS__) && defined(__has_feature)
-#if !__has_feature(address_sanitizer)
-#define VISTREL_SKIPS_WAYLAND_TEARDOWN 1
-#endif
-#endif
-#ifdef VISTREL_SKIPS_WAYLAND_TEARDOWN
+#ifndef VISTREL_SANITIZED
   // Now and then Qt's Wayland connection never finishes closing (its event thread waits in a
   // read that no one completes) and the process outlives its window. Nothing is left to save:
   // the process ends here. Sanitizer builds go through the teardown for their leak check.
   if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    std::fflush(nullptr);  // the streams share stdio's buffers
     std::_Exit(status);
   }
 #endif
