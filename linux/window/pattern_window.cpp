@@ -263,8 +263,7 @@ void PatternWindow::PaintBand(QImage& band, QPoint origin) {
 void PatternWindow::FillPatterns(FillSink& sink, const QRect& area) {
   const QSize picture = PictureSize();
   surface_.SetScreenSize(PixelSizeOf(picture));
-  surface_.Bind(sink, {area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                PixelSizeOf(picture));
+  surface_.Bind(sink, PixelRectOf(area), PixelSizeOf(picture));
   ::ReDraw(state_, surface_);
   surface_.Unbind();
 }

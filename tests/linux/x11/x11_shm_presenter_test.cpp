@@ -314,8 +314,7 @@ struct PatternPicture {
             },
             [this, size](FillSink& sink, const QRect& area) {
               surface.SetScreenSize(PixelSizeOf(size));
-              surface.Bind(sink, {area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                           PixelSizeOf(size));
+              surface.Bind(sink, PixelRectOf(area), PixelSizeOf(size));
               ReDraw(state, surface);
               surface.Unbind();
             },
