@@ -5,7 +5,11 @@
 #   bench/run.sh [BUILD_DIR]        default BUILD_DIR: build-bench beside this script's parent
 #
 # REPETITIONS (default 10) sets the benchmark repetitions whose median is reported; PRESSES
-# (default 20) the key presses per kind; STARTS (default 7) the program starts per size.
+# (default 20) the key presses per kind; STARTS (default 7) the program starts per size, each
+# with one round of eight keys for the Damage probe. BASELINE=DIR, the build directory of
+# another checkout with its vistrel built (this script does not build it), measures that
+# program too, beside this one and in the same run: its rows say "baseline". WINDOW_MANAGER
+# (e.g. openbox) runs under the Damage probe's window.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
@@ -16,7 +20,17 @@ starts="${STARTS:-7}"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-nice cmake --build "$build" --target redraw_bench window_probe vistrel >/dev/null
+nice cmake --build "$build" --target redraw_bench window_probe vistrel vistrel-render >/dev/null
+# Built only where libxdamage-dev is installed.
+damage_probe=""
+if nice cmake --build "$build" --target damage_probe >/dev/null 2>&1; then
+  damage_probe="$build/bench/damage_probe"
+fi
+baseline="${BASELINE:-}"
+if [[ -n "$baseline" && ! -x "$baseline/vistrel" ]]; then
+  echo "BASELINE=$baseline holds no built vistrel" >&2
+  exit 2
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -25,9 +39,25 @@ load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 "$build/bench/redraw_bench" --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --table="$work/redraw.tsv" >"$work/redraw.log" 2>&1
+# Names the program in the measure column when there are two.
+label() { if [[ -n "$baseline" ]]; then awk -F'\t' -v OFS='\t' -v l="$1" '{ $2 = l ": " $2 } 1'; else cat; fi; }
 for size in 1920x1080 3840x2160; do
+  echo "$size:" >>"$work/window.log"
   "$build/bench/window_probe" --vistrel "$build/vistrel" --size "$size" --starts "$starts" \
-    --presses "$presses" >>"$work/window.tsv" 2>>"$work/window.log"
+    --presses "$presses" 2>>"$work/window.log" | label "this build" >>"$work/window.tsv"
+  if [[ -n "$baseline" ]]; then
+    echo "$size, baseline:" >>"$work/window.log"
+    "$build/bench/window_probe" --vistrel "$baseline/vistrel" --size "$size" --starts "$starts" \
+      --presses "$presses" 2>>"$work/window.log" | label baseline >>"$work/window.tsv"
+  fi
+  if [[ -n "$damage_probe" ]]; then
+    builds=(--vistrel "$build/vistrel")
+    [[ -n "$baseline" ]] && builds+=(--label "this build" --vistrel "$baseline/vistrel" --label baseline)
+    wm=()
+    [[ -n "${WINDOW_MANAGER:-}" ]] && wm=(--window-manager "$(command -v "$WINDOW_MANAGER")")
+    "$damage_probe" "${builds[@]}" "${wm[@]}" --render "$build/vistrel-render" --size "$size" \
+      --starts "$starts" >>"$work/window.tsv" 2>>"$work/window.log"
+  fi
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -37,6 +67,7 @@ echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores;" \
 echo "Load average (1, 5, 15 min): $load_before before, $load_after after"
 echo "Benchmark: median of $repetitions repetitions, interleaved; ratios to QImage::fill of the"
 echo "same image in the same run (wall clock, and CPU time in brackets)."
+[[ -n "$damage_probe" ]] || echo "No damage_probe (libxdamage-dev is not installed): no Damage rows."
 echo
 echo "| Size | Measure | Figure | Target | Met |"
 echo "|---|---|---|---|---|"

@@ -94,7 +94,7 @@ int Run(int repetitions, bool fill) {
         ++frame;
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = CpuMs();
-        k.presenter->Present(whole, paint);
+        k.presenter->Present(whole, PictureSource{paint, {}, {}});
         k.presenter->Finish();
         const double c1 = CpuMs();
         const auto t1 = std::chrono::steady_clock::now();

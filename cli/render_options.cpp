@@ -275,7 +275,9 @@ std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_
   for (int k = 1; k <= kPatternCount; ++k) {
     if (PatternNumber(k).Shows == PatternSetting::kColourIndex) {
       for (std::int16_t c = 0; c < kPaletteSize; ++c) {
-        const std::string number = (c < 10 ? "0" : "") + std::to_string(c);
+        // Appended, not "0" + to_string(c): mingw's GCC 12 warns falsely on that at -O3.
+        std::string number = c < 10 ? "0" : "";
+        number += std::to_string(c);
         pictures.push_back({std::string(PatternNumber(k).Name) + "-" + number + "-" +
                                 std::string(ColourName(c)) + ".png",
                             with({k}, c)});
@@ -286,7 +288,10 @@ std::vector<NamedPicture> AllPictures(std::int16_t grid_count, std::int16_t pen_
     for (const std::vector<int>& combination : combinations) {
       if (combination.back() != k) continue;
       std::string joined;
-      for (int part : combination) joined += (joined.empty() ? "" : "-") + name(part);
+      for (int part : combination) {
+        if (!joined.empty()) joined += '-';
+        joined += name(part);
+      }
       pictures.push_back({joined + ".png", with(combination)});
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,7 +9,10 @@
 #include <vector>
 
 // The file system as vistrel-render needs it, in plain types: the system calls themselves are
-// all in staged_files_posix.cpp, so another system needs only that file again.
+// all in staged_files_posix.cpp, and Windows' in staged_files_windows.cpp, where paths are UTF-8.
+
+// An open file as the system hands it out: a descriptor, or a Windows HANDLE; -1 for none.
+using NativeFile = std::intptr_t;
 
 // Why a file could not be written: the path as given and the reason, as the system words it.
 struct FileError {
@@ -19,7 +23,8 @@ struct FileError {
 // Files that take their final names all together or not at all. Each is written into a
 // temporary beside its final name; CommitAll renames them over their names, and puts back what
 // was there if one of the renames fails. Whatever is not committed is removed on destruction.
-// A replaced file keeps its permissions; a new one gets 0666 less the umask.
+// A replaced file keeps its permissions; a new one gets 0666 less the umask. On Windows a replaced
+// file keeps its attributes (hidden, archive) and takes the access rights of its folder.
 class StagedFiles {
  public:
   StagedFiles() = default;
@@ -41,7 +46,7 @@ class StagedFiles {
     std::string path;    // as given, for messages
     std::string target;  // the file itself, a link followed
     std::string temporary;
-    int descriptor = -1;
+    NativeFile descriptor = -1;
     // The replaced file, kept under a temporary name until every file is in place.
     std::string backup;
     bool committed = false;
@@ -74,7 +79,7 @@ class InPlaceFile {
   bool IsTerminal() const;
 
  private:
-  int descriptor_ = -1;
+  NativeFile descriptor_ = -1;
   bool owned_ = false;
 };
 

@@ -20,6 +20,15 @@ struct PixelPoint {
   bool operator==(const PixelPoint&) const = default;
 };
 
+// Whole pixels [left, right) x [top, bottom) of a picture.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
 // 32-bit pixels owned by someone else (the buffer on screen, a band of it, a file's picture),
 // rows stride bytes apart.
 struct PixelBuffer {

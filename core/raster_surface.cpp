@@ -38,10 +38,13 @@ int CeilToInt(double v) {
 
 // The bound pixels, with all arithmetic done in the picture's coordinates: only the final whole
 // pixels are moved by the band's origin, so a band holds exactly the pixels of the whole picture.
+// Bound to a sink instead, the band is only the area the rectangles are clipped to.
 struct Pixels {
-  Pixels(const PixelBuffer& band, PixelPoint origin)
+  Pixels(const PixelBuffer& band, PixelPoint origin, FillSink* fill_sink)
       : bits(band.pixels),
         stride(band.stride),
+        order(band.order),
+        sink(fill_sink),
         left(origin.x),
         top(origin.y),
         width(band.width),
@@ -54,27 +57,38 @@ struct Pixels {
   int LastRow() const { return top + height - 1; }
   std::uint8_t* bits;
   std::ptrdiff_t stride;
+  ChannelOrder order;
+  FillSink* sink;
   int left;
   int top;
   int width;
   int height;
 };
 
-void FillSpan(const Pixels& px, int row, int first, int last, std::uint32_t pixel) {
+void FillSpan(const Pixels& px, int row, int first, int last, Colour colour) {
   first = std::max(first, px.left);
   last = std::min(last, px.left + px.width - 1);
   if (row < px.top || row >= px.top + px.height || first > last) return;
+  if (px.sink != nullptr) {
+    px.sink->Fill({first, row, last + 1, row + 1}, colour);
+    return;
+  }
   std::uint32_t* line = px.At(first, row);
-  std::fill(line, line + (last - first) + 1, pixel);
+  std::fill(line, line + (last - first) + 1, RasterSurface::ToPixel(colour, px.order));
 }
 
 // Half-open pixel rectangle [left, right) x [top, bottom), clipped to the image.
-void FillPixels(const Pixels& px, int left, int top, int right, int bottom, std::uint32_t pixel) {
+void FillPixels(const Pixels& px, int left, int top, int right, int bottom, Colour colour) {
   left = std::max(left, px.left);
   right = std::min(right, px.left + px.width);
   top = std::max(top, px.top);
   bottom = std::min(bottom, px.top + px.height);
   if (left >= right || top >= bottom) return;
+  if (px.sink != nullptr) {
+    px.sink->Fill({left, top, right, bottom}, colour);
+    return;
+  }
+  const std::uint32_t pixel = RasterSurface::ToPixel(colour, px.order);
   const int width = right - left;
   std::uint32_t* first_row = px.At(left, top);
   std::fill(first_row, first_row + width, pixel);
@@ -100,11 +114,22 @@ void RasterSurface::Bind(const PixelBuffer& picture) {
 
 void RasterSurface::Bind(const PixelBuffer& band, PixelPoint origin, PixelSize picture) {
   band_ = band;
+  sink_ = nullptr;
   origin_ = origin;
   picture_ = picture;
 }
 
-void RasterSurface::Unbind() { band_ = {}; }
+void RasterSurface::Bind(FillSink& sink, PixelRect area, PixelSize picture) {
+  band_ = {nullptr, 0, std::max(area.right - area.left, 0), std::max(area.bottom - area.top, 0)};
+  sink_ = &sink;
+  origin_ = {area.left, area.top};
+  picture_ = picture;
+}
+
+void RasterSurface::Unbind() {
+  band_ = {};
+  sink_ = nullptr;
+}
 
 void RasterSurface::SetScreenSize(PixelSize screen_pixels) { screen_ = screen_pixels; }
 
@@ -137,9 +162,8 @@ float RasterSurface::ScreenHeight() const {
 
 void RasterSurface::ClearImage() {
   if (!Bound()) return;
-  const Pixels px(band_, origin_);
-  FillPixels(px, px.left, px.top, px.left + px.width, px.top + px.height,
-             ToPixel(kBlack, band_.order));
+  const Pixels px(band_, origin_, sink_);
+  FillPixels(px, px.left, px.top, px.left + px.width, px.top + px.height, kBlack);
 }
 
 void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colour) {
@@ -150,27 +174,26 @@ void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colou
   const int top = round(std::min(y1, y2));
   const int right = round(std::max(x1, x2));
   const int bottom = round(std::max(y1, y2));
-  FillPixels(Pixels(band_, origin_), left, top, right, bottom, ToPixel(colour, band_.order));
+  FillPixels(Pixels(band_, origin_, sink_), left, top, right, bottom, colour);
 }
 
 void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) {
   if (!Bound()) return;
-  const std::uint32_t pixel = ToPixel(colour, band_.order);
   const auto whole = [](float t) { return static_cast<int>(std::floor(ToPixels(t))); };
   if (y1 == y2) {
     const auto [top, bottom] = PenSpan(ToPixels(y1), Pen(width), picture_.height);
-    FillPixels(Pixels(band_, origin_), whole(std::min(x1, x2)), top, whole(std::max(x1, x2)) + 1,
-               bottom + 1, pixel);
+    FillPixels(Pixels(band_, origin_, sink_), whole(std::min(x1, x2)), top,
+               whole(std::max(x1, x2)) + 1, bottom + 1, colour);
   } else if (x1 == x2) {
     const auto [left, right] = PenSpan(ToPixels(x1), Pen(width), picture_.width);
-    FillPixels(Pixels(band_, origin_), left, whole(std::min(y1, y2)), right + 1,
-               whole(std::max(y1, y2)) + 1, pixel);
+    FillPixels(Pixels(band_, origin_, sink_), left, whole(std::min(y1, y2)), right + 1,
+               whole(std::max(y1, y2)) + 1, colour);
   } else {
-    DrawSlantedLine(x1, y1, x2, y2, pixel, Pen(width));
+    DrawSlantedLine(x1, y1, x2, y2, colour, Pen(width));
   }
 }
 
-void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, std::uint32_t pixel,
+void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour,
                                     int pen) {
   // Every pixel whose centre lies less than half a pen width from the line and strictly between
   // its two ends (flat caps), as the circles are drawn: an 8-connected pixel path at pen width 1.
@@ -180,7 +203,7 @@ void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, std:
   const double dy = ToPixels(y2) - ay;
   const double length = std::hypot(dx, dy);
   const double half = pen / 2.0;
-  const Pixels px(band_, origin_);
+  const Pixels px(band_, origin_, sink_);
 
   // Both conditions are linear in x along a row: along = (x - ax) * dx + (y - ay) * dy must lie
   // in (0, length^2), across = (x - ax) * dy - (y - ay) * dx in (-half * length, half * length).
@@ -205,7 +228,7 @@ void RasterSurface::DrawSlantedLine(float x1, float y1, float x2, float y2, std:
     const double low = std::clamp(ax + std::max(along_low, across_low), min_x, max_x);
     const double high = std::clamp(ax + std::min(along_high, across_high), min_x, max_x);
     if (low >= high) continue;
-    FillSpan(px, row, FloorToInt(low - 0.5) + 1, CeilToInt(high - 0.5) - 1, pixel);
+    FillSpan(px, row, FloorToInt(low - 0.5) + 1, CeilToInt(high - 0.5) - 1, colour);
   }
 }
 
@@ -219,8 +242,7 @@ void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour, in
   const double half = Pen(width) / 2.0;
   const double outer = r + half;
   const double inner = r - half;
-  const std::uint32_t pixel = ToPixel(colour, band_.order);
-  const Pixels px(band_, origin_);
+  const Pixels px(band_, origin_, sink_);
   // Only the band's rows are visited: circles cost in proportion to the band, not the picture.
   const int first_row = std::max(px.FirstRow(), static_cast<int>(std::floor(cy - outer)));
   const int last_row = std::min(px.LastRow(), static_cast<int>(std::ceil(cy + outer)));
@@ -234,10 +256,10 @@ void RasterSurface::DrawCircle(float x, float y, float radius, Colour colour, in
     const int right_outer = CeilToInt(cx + xo - 0.5) - 1;
     if (inner > 0 && dy2 < inner * inner) {
       const double xi = std::sqrt(inner * inner - dy2);
-      FillSpan(px, row, left_outer, FloorToInt(cx - xi - 0.5), pixel);
-      FillSpan(px, row, CeilToInt(cx + xi - 0.5), right_outer, pixel);
+      FillSpan(px, row, left_outer, FloorToInt(cx - xi - 0.5), colour);
+      FillSpan(px, row, CeilToInt(cx + xi - 0.5), right_outer, colour);
     } else {
-      FillSpan(px, row, left_outer, right_outer, pixel);
+      FillSpan(px, row, left_outer, right_outer, colour);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "drawing_surface.h"
+#include "fill_sink.h"
 #include "pixel_buffer.h"
 
 // Draws into 32-bit pixels in device pixels, without anti-aliasing. The pixels are not owned: the
@@ -19,6 +20,9 @@ class RasterSurface final : public DrawingSurface {
   // pixel is the picture's pixel origin: every pixel comes out as in the whole picture, so a
   // picture can be painted band by band in a small, cache-hot buffer.
   void Bind(const PixelBuffer& band, PixelPoint origin, PixelSize picture);
+  // Hands the part of a picture of the given size that falls into area to sink as rectangles,
+  // each clipped to area: filled in order, they give exactly the pixels drawn into memory.
+  void Bind(FillSink& sink, PixelRect area, PixelSize picture);
   void Unbind();
   void SetScreenSize(PixelSize screen_pixels);
 
@@ -36,10 +40,11 @@ class RasterSurface final : public DrawingSurface {
   static std::uint32_t ToPixel(Colour colour, ChannelOrder order = ChannelOrder::kBgra);
 
  private:
-  bool Bound() const { return band_.pixels != nullptr; }
-  void DrawSlantedLine(float x1, float y1, float x2, float y2, std::uint32_t pixel, int pen);
+  bool Bound() const { return band_.pixels != nullptr || sink_ != nullptr; }
+  void DrawSlantedLine(float x1, float y1, float x2, float y2, Colour colour, int pen);
 
   PixelBuffer band_;
+  FillSink* sink_ = nullptr;
   PixelPoint origin_;
   PixelSize picture_;
   PixelSize screen_;

@@ -1,4 +1,6 @@
 #include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <variant>
 
@@ -25,5 +27,15 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setApplicationVersion(QString::fromLatin1(kVistrelVersion));
   // Lets a Wayland compositor match the window to vistrel.desktop and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("vistrel"));
-  return RunVistrel(std::get<AppOptions>(options), std::cout, std::cerr);
+  const int status = RunVistrel(std::get<AppOptions>(options), std::cout, std::cerr);
+#ifndef VISTREL_SANITIZED
+  // Now and then Qt's Wayland connection never finishes closing (its event thread waits in a
+  // read that no one completes) and the process outlives its window. Nothing is left to save:
+  // the process ends here. Sanitizer builds go through the teardown for their leak check.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    std::fflush(nullptr);  // the streams share stdio's buffers
+    std::_Exit(status);
+  }
+#endif
+  return status;
 }

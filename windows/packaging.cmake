@@ -1,6 +1,6 @@
 # The zip for Windows users, vistrel-<version>-windows-x64.zip: `cpack` in build-windows. The
-# program finds its help page in Help\ beside it, as unpacked.
-install(TARGETS vistrel RUNTIME DESTINATION .)
+# program and the PNG tool side by side; the program finds its help page in Help\ beside it, as unpacked.
+install(TARGETS vistrel vistrel-render RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/help/Index.htm DESTINATION Help)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${PROJECT_SOURCE_DIR}/windows/README.txt DESTINATION .)

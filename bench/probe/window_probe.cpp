@@ -18,7 +18,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,22 +35,13 @@
 #include <thread>
 #include <vector>
 
+#include "probe_process.h"
+#include "root_screen.h"
 #include "xvfb_server.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using Clock = ProbeClock;
 using std::chrono::milliseconds;
-
-double MsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct Options {
   std::string vistrel;
@@ -90,166 +80,6 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
-void Redirect(int fd, const char* path) {
-  const int target = open(path, O_WRONLY);
-  if (target >= 0) {
-    dup2(target, fd);
-    close(target);
-  }
-}
-
-// Returns false once the process has ended (and reaps it).
-bool Running(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == 0;
-}
-
-void EndProcess(pid_t pid, Clock::duration grace) {
-  const auto deadline = Clock::now() + grace;
-  while (Clock::now() < deadline) {
-    if (!Running(pid)) return;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
-class Screen {
- public:
-  explicit Screen(const std::string& name) : dpy_(XOpenDisplay(name.c_str())) {
-    if (!dpy_) throw std::runtime_error("cannot open display " + name);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(dpy_, &event, &error, &major, &minor)) {
-      throw std::runtime_error("no XTest on " + name);
-    }
-    root_ = DefaultRootWindow(dpy_);
-  }
-  ~Screen() { XCloseDisplay(dpy_); }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  unsigned long Pixel(int x, int y) {
-    XImage* image = XGetImage(dpy_, root_, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) throw std::runtime_error("XGetImage failed");
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFFUL;
-    XDestroyImage(image);
-    return pixel;
-  }
-
-  // One row of pixels from x to x + width.
-  std::vector<unsigned long> Row(int x, int y, int width) {
-    XImage* image =
-        XGetImage(dpy_, root_, x, y, static_cast<unsigned>(width), 1, AllPlanes, ZPixmap);
-    if (!image) throw std::runtime_error("XGetImage failed");
-    std::vector<unsigned long> row(static_cast<std::size_t>(width));
-    for (int i = 0; i < width; ++i)
-      row[static_cast<std::size_t>(i)] = XGetPixel(image, i, 0) & 0xFFFFFFUL;
-    XDestroyImage(image);
-    return row;
-  }
-
-  // Polls until any pixel of the row differs from `from`.
-  std::optional<Clock::time_point> WaitRowChange(int x, int y,
-                                                 const std::vector<unsigned long>& from,
-                                                 Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      if (Row(x, y, static_cast<int>(from.size())) != from) return Clock::now();
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    return std::nullopt;
-  }
-
-  // Polls until the row holds a red pixel of the hint's text.
-  std::optional<Clock::time_point> WaitRed(int y, int width, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      for (const unsigned long p : Row(0, y, width)) {
-        if ((p >> 16) >= 0x80 && (p & 0xFFFF) < 0x4040) return Clock::now();
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return std::nullopt;
-  }
-
-  // Polls until the pixel differs from `from`; the time of the change, or nothing at the deadline.
-  std::optional<Clock::time_point> WaitChange(int x, int y, unsigned long from,
-                                              Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      if (Pixel(x, y) != from) return Clock::now();
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    return std::nullopt;
-  }
-
-  bool WaitFor(int x, int y, unsigned long value, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      if (Pixel(x, y) == value) return true;
-      std::this_thread::sleep_for(milliseconds(1));
-    }
-    return false;
-  }
-
-  KeyCode Code(KeySym sym) { return XKeysymToKeycode(dpy_, sym); }
-  // Whether the key that types `sym` needs Shift for it ("+" on a US layout).
-  bool NeedsShift(KeySym sym) { return XkbKeycodeToKeysym(dpy_, Code(sym), 0, 0) != sym; }
-  void Key(KeyCode code, bool down) {
-    XTestFakeKeyEvent(dpy_, code, down ? True : False, CurrentTime);
-    XFlush(dpy_);
-  }
-  void Tap(KeySym sym) {
-    Key(Code(sym), true);
-    Key(Code(sym), false);
-  }
-
- private:
-  Display* dpy_;
-  Window root_;
-};
-
-constexpr const char* kMarkerName = "VISTREL_PROBE_RUN";
-std::string MarkerValue() { return std::to_string(getpid()); }
-
-// Processes still running whose environment holds this probe's marker: whatever the program
-// started and left behind (a session bus daemon, say), however it detached.
-int ProcessesLeftBehind() {
-  const std::string entry = std::string(kMarkerName) + "=" + MarkerValue();
-  int count = 0;
-  DIR* proc = opendir("/proc");
-  if (!proc) return -1;
-  while (const dirent* d = readdir(proc)) {
-    if (std::atoi(d->d_name) <= 0) continue;
-    std::ifstream in(std::string("/proc/") + d->d_name + "/environ", std::ios::binary);
-    std::string var;
-    while (std::getline(in, var, '\0')) {
-      if (var == entry) {
-        ++count;
-        break;
-      }
-    }
-  }
-  closedir(proc);
-  return count;
-}
-
-pid_t Spawn(const std::string& program, const std::string& display) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // Inherited by anything the program starts, so that what it leaves behind can be found.
-    setenv(kMarkerName, MarkerValue().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    Redirect(STDOUT_FILENO, "/dev/null");
-    Redirect(STDERR_FILENO, "/dev/null");
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
 // utime + stime of every thread of the process, in clock ticks.
 long long CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -265,15 +95,6 @@ long long CpuTicks(pid_t pid) {
     if (n == 15) stime = std::stoll(field);
   }
   return utime + stime;
-}
-
-long long StatusField(const std::string& path, const std::string& key) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1));
-  }
-  return -1;
 }
 
 // Context switches of all threads together: every wake-up of any thread counts.
@@ -358,7 +179,7 @@ int Run(const Options& o) {
   };
 
   const XvfbServer server(XvfbOptions::Screen(o.width, o.height));
-  Screen screen(server.Display());
+  RootScreen screen(server.Display());
   constexpr unsigned long kWhite = 0xFFFFFF;
   // Off the hint strip in the middle, and inside the fifth colour bar (dark red).
   const int px = o.width / 4 + o.width / 32;

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include "pixel_buffer.h"
@@ -17,3 +18,7 @@ inline PixelBuffer PixelsOf(QImage& image) {
 
 inline PixelSize PixelSizeOf(QSize size) { return {size.width(), size.height()}; }
 inline PixelPoint PixelPointOf(QPoint point) { return {point.x(), point.y()}; }
+// QRect's right and bottom are its last pixels; the core's are one past them.
+inline PixelRect PixelRectOf(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}

@@ -43,8 +43,8 @@ class SubsurfacePresenter final : public PicturePresenter {
   bool Connect(wl_surface* parent);
 
   QSize PictureSize() const override { return mode_; }
-  void Present(const QRegion& dirty, const PaintPicture& paint) override;
-  void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  void Present(const QRegion& dirty, const PictureSource& source) override;
+  void Restore(const QRegion& exposed, const PictureSource& source) override;
   bool ReadyForFrame() override;
   QImage Frame() override {
     const int shown = turns_.Shown();
@@ -211,7 +211,7 @@ QImage SubsurfacePresenter::Band(const Buffer& buffer, const QRect& rect) const 
   return QImage(first, rect.width(), rect.height(), Stride(), QImage::Format_RGB32);
 }
 
-void SubsurfacePresenter::Present(const QRegion& dirty, const PaintPicture& paint) {
+void SubsurfacePresenter::Present(const QRegion& dirty, const PictureSource& source) {
   const QRegion changed = dirty & QRect(QPoint(0, 0), mode_);
   const bool resized = FollowWindowSize();
   if (changed.isEmpty()) {
@@ -238,7 +238,7 @@ void SubsurfacePresenter::Present(const QRegion& dirty, const PaintPicture& pain
   }
   for (const QRect& rect : work.paint) {
     QImage band = Band(buffer, rect);
-    paint(band, rect.topLeft());
+    source.Paint(band, rect.topLeft());
   }
 
   wl_surface_attach(surface_, buffer.proxy, 0, 0);
@@ -252,7 +252,7 @@ void SubsurfacePresenter::Present(const QRegion& dirty, const PaintPicture& pain
   queue_.Flush();
 }
 
-void SubsurfacePresenter::Restore(const QRegion& /*exposed*/, const PaintPicture& /*paint*/) {
+void SubsurfacePresenter::Restore(const QRegion& /*exposed*/, const PictureSource& /*source*/) {
   // The compositor keeps our last buffer: nothing of ours needs painting again.
   if (FollowWindowSize()) wl_surface_commit(surface_);
   CoverToolkitSurface();

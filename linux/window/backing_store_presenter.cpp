@@ -18,7 +18,7 @@ QRegion BackingStorePresenter::ToLogical(const QRegion& device) const {
   return logical;
 }
 
-void BackingStorePresenter::Present(const QRegion& dirty, const PaintPicture& paint) {
+void BackingStorePresenter::Present(const QRegion& dirty, const PictureSource& source) {
   if (store_.size() != window_.size()) store_.resize(window_.size());
   const QRegion logical = ToLogical(dirty) & QRect(QPoint(0, 0), window_.size());
   if (logical.isEmpty()) return;
@@ -39,7 +39,7 @@ void BackingStorePresenter::Present(const QRegion& dirty, const PaintPicture& pa
     if (device.isEmpty()) continue;
     QImage band(canvas->bits() + device.top() * canvas->bytesPerLine() + device.left() * 4,
                 device.width(), device.height(), canvas->bytesPerLine(), canvas->format());
-    paint(band, device.topLeft());
+    source.Paint(band, device.topLeft());
   }
   if (canvas == &own_canvas_) {
     QPainter painter(store_.paintDevice());
@@ -60,7 +60,7 @@ bool BackingStorePresenter::PacedByWindowSystem() const {
   return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void BackingStorePresenter::Restore(const QRegion& exposed, const PaintPicture& /*paint*/) {
+void BackingStorePresenter::Restore(const QRegion& exposed, const PictureSource& /*source*/) {
   store_.flush(ToLogical(exposed));
 }
 

@@ -13,8 +13,8 @@ class BackingStorePresenter final : public PicturePresenter {
   explicit BackingStorePresenter(QWindow& window);
 
   QSize PictureSize() const override;
-  void Present(const QRegion& dirty, const PaintPicture& paint) override;
-  void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  void Present(const QRegion& dirty, const PictureSource& source) override;
+  void Restore(const QRegion& exposed, const PictureSource& source) override;
   QImage Frame() override;
   bool PacedByWindowSystem() const override;
 

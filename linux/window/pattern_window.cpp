@@ -26,7 +26,9 @@ constexpr int kFrameWaitMs = 5;
 PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
     : QWindow(screen),
       services_(services),
-      paint_([this](QImage& band, QPoint origin) { PaintBand(band, origin); }) {
+      source_{[this](QImage& band, QPoint origin) { PaintBand(band, origin); },
+              [this](FillSink& sink, const QRect& area) { FillPatterns(sink, area); },
+              {}} {
   setFlags(Qt::Window | Qt::FramelessWindowHint);
   setTitle(services_.App.Title());
   setIcon(WindowIcon());
@@ -197,10 +199,10 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
     Present();
   } else if (strip_only_) {
     // The window system has painted the uncovered part black again; only the hint is ours.
-    if (hint_shown_) presenter_->Restore(HintRegion(), paint_);
+    if (hint_shown_) presenter_->Restore(HintRegion(), Source());
   } else {
     // Uncovered again: the picture goes back on screen as it is, nothing new is drawn.
-    presenter_->Restore(QRect(QPoint(0, 0), drawn_size_), paint_);
+    presenter_->Restore(QRect(QPoint(0, 0), drawn_size_), Source());
   }
 }
 
@@ -225,6 +227,18 @@ QSize PatternWindow::PictureSize() const {
 QRegion PatternWindow::HintRegion() const {
   const qreal scale = width() > 0 ? qreal(PictureSize().width()) / width() : 1.0;
   return hint_.DeviceRect(scale) & QRect(QPoint(0, 0), PictureSize());
+}
+
+QRegion PatternWindow::NoticeRegion() const {
+  if (!notice_) return {};
+  const qreal scale = width() > 0 ? qreal(PictureSize().width()) / width() : 1.0;
+  return notice_->DeviceRect(scale) & QRect(QPoint(0, 0), PictureSize());
+}
+
+const PictureSource& PatternWindow::Source() {
+  source_.Text = NoticeRegion();
+  if (hint_shown_) source_.Text += HintRegion();
+  return source_;
 }
 
 void PatternWindow::SchedulePresent() {
@@ -253,6 +267,15 @@ void PatternWindow::PaintBand(QImage& band, QPoint origin) {
   }
   if (notice_) notice_->Paint(painter);
   if (hint_shown_) hint_.Paint(painter);
+}
+
+// The generators' part of an area alone, as rectangles: the text over it is PaintBand's.
+void PatternWindow::FillPatterns(FillSink& sink, const QRect& area) {
+  const QSize picture = PictureSize();
+  surface_.SetScreenSize(PixelSizeOf(picture));
+  surface_.Bind(sink, PixelRectOf(area), PixelSizeOf(picture));
+  ::ReDraw(state_, surface_);
+  surface_.Unbind();
 }
 
 void PatternWindow::Present() {
@@ -284,7 +307,7 @@ void PatternWindow::Present() {
     return;
   }
   hint_shown_ = blink_.HintVisible();
-  presenter_->Present(dirty, paint_);
+  presenter_->Present(dirty, Source());
   RunAfterFirstFrame();
   if (picture_stale_) {
     // Rows and columns both measure the one picture they are drawn into, so they agree after any
@@ -311,7 +334,7 @@ void PatternWindow::PresentHintStripOnly() {
   picture_stale_ = false;
   hint_shown_ = blink_.HintVisible();
   if (hint_shown_) {
-    presenter_->Present(HintRegion(), paint_);
+    presenter_->Present(HintRegion(), Source());
     RunAfterFirstFrame();
   }
 }

@@ -100,11 +100,15 @@ class PatternWindow final : public QWindow {
   bool StartsBlack() const;
   void PresentHintStripOnly();
   void PaintBand(QImage& band, QPoint origin);
+  void FillPatterns(FillSink& sink, const QRect& area);
+  // The source with the text as it stands now.
+  const PictureSource& Source();
   bool EnsurePresenter();
   void CheckExactness();
   void RunAfterFirstFrame();
   QSize PictureSize() const;
   QRegion HintRegion() const;
+  QRegion NoticeRegion() const;
 
   PlatformServices services_;
   // The platform is fixed for the life of the process: asked once, not on every key.
@@ -122,7 +126,7 @@ class PatternWindow final : public QWindow {
   QTimer frame_wait_;
 
   std::unique_ptr<PicturePresenter> presenter_;
-  PaintPicture paint_;
+  PictureSource source_;
   bool picture_stale_ = true;
   bool hint_shown_ = false;  // in the picture as last presented
   QSize drawn_size_;         // device pixels of the picture on screen

@@ -7,12 +7,25 @@
 #include <functional>
 #include <memory>
 
+#include "fill_sink.h"
+
 class QWindow;
 
 // Paints part of the picture from the window's state: band's top-left pixel is the picture's
 // device pixel `origin`. band is RGB32 or premultiplied ARGB32 with no device-pixel ratio of its
 // own; every call paints the same pixels for the same area, so any part can be painted again.
 using PaintPicture = std::function<void(QImage& band, QPoint origin)>;
+
+// The patterns over an area of the picture (device pixels) as solid rectangles in drawing order,
+// each clipped to the area, without the text over them.
+using FillPicture = std::function<void(FillSink& sink, const QRect& area)>;
+
+// What a presenter may ask of the window's picture.
+struct PictureSource {
+  PaintPicture Paint;  // every pixel of a band, text included
+  FillPicture Fill;    // may be empty: then only Paint
+  QRegion Text;        // where text lies over the patterns: Fill does not give those pixels
+};
 
 // Puts the window's picture on screen. The window decides what changed; the presenter decides
 // where the pixels live (the toolkit's retained frame, a strip reused band by band, a buffer of
@@ -26,10 +39,10 @@ class PicturePresenter {
   // The picture's size in device pixels: the one size rows, columns and the hint are laid out in.
   virtual QSize PictureSize() const = 0;
   // Paints the dirty area (device pixels of the picture) anew and shows it.
-  virtual void Present(const QRegion& dirty, const PaintPicture& paint) = 0;
+  virtual void Present(const QRegion& dirty, const PictureSource& source) = 0;
   // The window system uncovered the area: shows it again as last presented, painting it again
   // only when the presenter keeps no copy.
-  virtual void Restore(const QRegion& exposed, const PaintPicture& paint) = 0;
+  virtual void Restore(const QRegion& exposed, const PictureSource& source) = 0;
   // A copy of the frame as last presented, where the presenter keeps one in our memory; a null
   // image otherwise.
   virtual QImage Frame() = 0;

@@ -10,8 +10,11 @@
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <cstdlib>
+
+#include "fill_sink.h"
 
 struct X11ShmPresenter::Strip {
   xcb_shm_seg_t segment = 0;
@@ -106,6 +109,9 @@ X11ShmPresenter::X11ShmPresenter(xcb_connection_t* connection, WindowId window,
       picture_size_(std::move(picture_size)),
       layout_(layout),
       depth_(depth) {
+  // The request's own header is 12 bytes, each rectangle 8; a few thousand keep the buffer small.
+  const std::size_t max_bytes = std::size_t{xcb_get_maximum_request_length(connection_)} * 4;
+  max_rectangles_ = std::clamp<std::size_t>((max_bytes - 12) / 8, 1, 4096);
   gc_ = xcb_generate_id(connection_);
   const std::uint32_t no_exposures = 0;
   xcb_create_gc(connection_, gc_, window_(), XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
@@ -173,23 +179,111 @@ void X11ShmPresenter::WaitUntilRead(Strip& strip) {
   std::free(xcb_get_input_focus_reply(connection_, strip.read_mark, nullptr));
 }
 
-void X11ShmPresenter::Finish() {
-  for (Strip& strip : strips_) WaitUntilRead(strip);
+bool X11ShmPresenter::AlreadyRead(Strip& strip) {
+  if (!strip.pending) return true;
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (xcb_poll_for_reply(connection_, strip.read_mark.sequence, &reply, &error) == 0) return false;
+  std::free(reply);
+  std::free(error);
+  strip.pending = false;
+  return true;
 }
 
-void X11ShmPresenter::Present(const QRegion& dirty, const PaintPicture& paint) {
-  Send(dirty, paint);
+// The first strip the server has finished with, so that a small area (the hint's blink) keeps
+// reusing the same pages; the oldest one when all are in use.
+X11ShmPresenter::Strip& X11ShmPresenter::NextStrip() {
+  for (std::size_t i = 0; i < strips_.size(); ++i) {
+    if (AlreadyRead(strips_[i])) {
+      next_ = (i + 1) % strips_.size();
+      return strips_[i];
+    }
+  }
+  Strip& strip = strips_[next_];
+  next_ = (next_ + 1) % strips_.size();
+  WaitUntilRead(strip);
+  return strip;
+}
+
+void X11ShmPresenter::Finish() {
+  for (Strip& strip : strips_) WaitUntilRead(strip);
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+void X11ShmPresenter::Present(const QRegion& dirty, const PictureSource& source) {
+  Send(dirty, source);
 }
 
 // The window is black underneath and we keep no copy: the area is painted again from the state.
-void X11ShmPresenter::Restore(const QRegion& exposed, const PaintPicture& paint) {
-  Send(exposed, paint);
+void X11ShmPresenter::Restore(const QRegion& exposed, const PictureSource& source) {
+  Send(exposed, source);
 }
 
-void X11ShmPresenter::Send(const QRegion& dirty, const PaintPicture& paint) {
-  const QSize size = PictureSize();
-  const QRegion area = dirty & QRect(QPoint(0, 0), size);
+// Rectangles of one colour go out together, as many as a request may carry; the GC's
+// foreground changes only between colours.
+class X11ShmPresenter::RectangleFiller final : public FillSink {
+ public:
+  RectangleFiller(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc,
+                  std::size_t max_rectangles)
+      : connection_(connection), window_(window), gc_(gc), max_(max_rectangles) {
+    pending_.reserve(max_);
+  }
+  ~RectangleFiller() override { Flush(); }
+  RectangleFiller(const RectangleFiller&) = delete;
+  RectangleFiller& operator=(const RectangleFiller&) = delete;
+
+  void Fill(const PixelRect& area, Colour colour) override {
+    if (colour != colour_ || !colour_set_ || pending_.size() == max_) {
+      Flush();
+      if (colour != colour_ || !colour_set_) {
+        // 0x00BBGGRR to the window's 0xRRGGBB, opaque where the visual has alpha.
+        const std::uint32_t pixel = 0xFF000000U | ((colour & 0xFFU) << 16) | (colour & 0xFF00U) |
+                                    ((colour >> 16) & 0xFFU);
+        xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &pixel);
+        colour_ = colour;
+        colour_set_ = true;
+      }
+    }
+    pending_.push_back({static_cast<std::int16_t>(area.left), static_cast<std::int16_t>(area.top),
+                        static_cast<std::uint16_t>(area.right - area.left),
+                        static_cast<std::uint16_t>(area.bottom - area.top)});
+  }
+
+  void Flush() {
+    if (pending_.empty()) return;
+    xcb_poly_fill_rectangle(connection_, window_, gc_, static_cast<std::uint32_t>(pending_.size()),
+                            pending_.data());
+    pending_.clear();
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t window_;
+  xcb_gcontext_t gc_;
+  std::size_t max_;
+  std::vector<xcb_rectangle_t> pending_;
+  Colour colour_ = 0;
+  bool colour_set_ = false;
+};
+
+void X11ShmPresenter::Send(const QRegion& dirty, const PictureSource& source) {
+  const QRegion area = dirty & QRect(QPoint(0, 0), PictureSize());
   if (area.isEmpty()) return;
+  // The text goes as pixels; everything else as rectangles, all in one burst with no round trip,
+  // so the server paints the frame at once.
+  const QRegion bands = source.Fill ? area & source.Text : area;
+  if (source.Fill) SendRectangles(area - bands, source.Fill);
+  if (!bands.isEmpty()) SendBands(bands, source.Paint);
+  xcb_flush(connection_);
+}
+
+void X11ShmPresenter::SendRectangles(const QRegion& area, const FillPicture& fill) {
+  RectangleFiller filler(connection_, window_(), gc_, max_rectangles_);
+  for (const QRect& r : area) fill(filler, r);
+}
+
+void X11ShmPresenter::SendBands(const QRegion& area, const PaintPicture& paint) {
+  const QSize size = PictureSize();
   // A bigger screen needs bigger strips; a smaller one keeps them.
   if (StripPixelsFor(size) > strip_pixels_ && !AllocateStrips(size)) return;
   const xcb_window_t window = window_();
@@ -200,9 +294,7 @@ void X11ShmPresenter::Send(const QRegion& dirty, const PaintPicture& paint) {
     const QRegion band_area = area & QRect(bounds.left(), y, bounds.width(), rows);
     if (band_area.isEmpty()) continue;
     const QRect band_rect = band_area.boundingRect();
-    Strip& strip = strips_[next_];
-    next_ = (next_ + 1) % strips_.size();
-    WaitUntilRead(strip);
+    Strip& strip = NextStrip();
     QImage band(static_cast<uchar*>(strip.memory), band_rect.width(), band_rect.height(),
                 static_cast<qsizetype>(band_rect.width()) * 4, QImage::Format_RGB32);
     paint(band, band_rect.topLeft());
@@ -218,7 +310,6 @@ void X11ShmPresenter::Send(const QRegion& dirty, const PaintPicture& paint) {
     strip.read_mark = xcb_get_input_focus(connection_);
     strip.pending = true;
   }
-  xcb_flush(connection_);
 }
 
 std::unique_ptr<PicturePresenter> MakeX11ShmPresenter(QWindow& window) {
@@ -239,8 +330,8 @@ std::unique_ptr<X11ShmPresenter> X11ShmPresenter::Create(xcb_connection_t*, Wind
   return nullptr;
 }
 X11ShmPresenter::~X11ShmPresenter() = default;
-void X11ShmPresenter::Present(const QRegion&, const PaintPicture&) {}
-void X11ShmPresenter::Restore(const QRegion&, const PaintPicture&) {}
+void X11ShmPresenter::Present(const QRegion&, const PictureSource&) {}
+void X11ShmPresenter::Restore(const QRegion&, const PictureSource&) {}
 void X11ShmPresenter::Finish() {}
 std::unique_ptr<PicturePresenter> MakeX11ShmPresenter(QWindow&) { return nullptr; }
 #endif

@@ -19,9 +19,11 @@ struct ShmStripLayout {
   int strips = 2;
 };
 
-// Presents through a few small shared-memory strips reused band by band, so that no full-frame
-// buffer exists in this process and every band is painted while it is in the cache. Keeps no
-// copy of the picture: an uncovered area is painted again from the window's state.
+// Presents the patterns as filled rectangles, which the server paints at memory speed with no
+// frame in this process and nothing to copy, so a whole picture reaches the screen in one burst;
+// text, and any picture offered only as pixels, goes through a few small shared-memory strips
+// reused band by band while they are in the cache. Keeps no copy of the picture: an uncovered
+// area is painted again from the window's state.
 class X11ShmPresenter final : public PicturePresenter {
  public:
   // The window may be replaced (a new native window): asked before every present.
@@ -37,25 +39,30 @@ class X11ShmPresenter final : public PicturePresenter {
   ~X11ShmPresenter() override;
 
   QSize PictureSize() const override { return picture_size_(); }
-  void Present(const QRegion& dirty, const PaintPicture& paint) override;
-  void Restore(const QRegion& exposed, const PaintPicture& paint) override;
+  void Present(const QRegion& dirty, const PictureSource& source) override;
+  void Restore(const QRegion& exposed, const PictureSource& source) override;
   // No frame is kept: the caller paints one from the state when it needs it.
   QImage Frame() override { return {}; }
 
-  // Waits until the server has read every strip sent so far.
+  // Waits until the server has read every strip sent so far and done every fill.
   void Finish();
   // Pixels one strip holds: no painted band is larger.
   int StripPixels() const { return strip_pixels_; }
 
  private:
   struct Strip;
+  class RectangleFiller;
   X11ShmPresenter(xcb_connection_t* connection, WindowId window, PictureSizeSource picture_size,
                   ShmStripLayout layout, std::uint8_t depth);
   int StripPixelsFor(QSize picture) const;
   bool AllocateStrips(QSize picture);
   void ReleaseStrips();
   void WaitUntilRead(Strip& strip);
-  void Send(const QRegion& area, const PaintPicture& paint);
+  bool AlreadyRead(Strip& strip);
+  Strip& NextStrip();
+  void Send(const QRegion& area, const PictureSource& source);
+  void SendBands(const QRegion& area, const PaintPicture& paint);
+  void SendRectangles(const QRegion& area, const FillPicture& fill);
 
   xcb_connection_t* connection_;
   WindowId window_;
@@ -63,6 +70,7 @@ class X11ShmPresenter final : public PicturePresenter {
   ShmStripLayout layout_;
   std::uint8_t depth_;
   std::uint32_t gc_ = 0;
+  std::size_t max_rectangles_ = 0;  // in one fill request
   std::vector<Strip> strips_;
   int strip_pixels_ = 0;
   std::size_t next_ = 0;

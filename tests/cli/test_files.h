@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,10 +15,16 @@
 // A fresh directory, removed with everything in it at the end.
 class TemporaryDirectory {
  public:
+  // Made by the name no one has taken yet, which Windows can do as well.
   TemporaryDirectory() {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "vistrel-render-test-XXXXXX").string();
-    if (mkdtemp(name.data()) != nullptr) path_ = name;
+    std::random_device random;
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
+      const std::filesystem::path name =
+          temporary / ("vistrel-render-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(name, error)) path_ = name;
+    }
   }
   TemporaryDirectory(const TemporaryDirectory&) = delete;
   TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

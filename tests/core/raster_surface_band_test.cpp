@@ -1,8 +1,10 @@
-// A picture painted band by band, each band into a small buffer of its own, must hold exactly
-// the pixels of the picture painted whole: presenters that keep no frame repaint any part of it.
+// A picture painted band by band, each band into a small buffer of its own, or handed over as
+// rectangles for a window system to fill, must hold exactly the pixels of the picture painted
+// whole: presenters that keep no frame repaint any part of it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -44,8 +46,33 @@ void PaintBand(const Paint& paint, PixelSize size, const Rect& rect, PixelImage&
   }
 }
 
+// Fills the rectangles into a picture as a window system would, and notes any that reach
+// beyond the area asked for (they would overwrite what lies there on screen).
+class FillingSink final : public FillSink {
+ public:
+  FillingSink(PixelImage& picture, PixelRect area) : picture_(picture), area_(area) {}
+  void Fill(const PixelRect& r, Colour colour) override {
+    if (r.left < area_.left || r.top < area_.top || r.right > area_.right ||
+        r.bottom > area_.bottom || r.left >= r.right || r.top >= r.bottom) {
+      ++outside_;
+      return;
+    }
+    const PixelBuffer to = picture_.Buffer();
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::fill(to.Row(y) + r.left, to.Row(y) + r.right, RasterSurface::ToPixel(colour));
+    }
+  }
+  int Outside() const { return outside_; }
+
+ private:
+  PixelImage& picture_;
+  PixelRect area_;
+  int outside_ = 0;
+};
+
 // Every banding of the picture, and a part that starts neither at the left edge nor on a band
-// boundary, as an exposed area may, give the whole picture's pixels.
+// boundary, as an exposed area may, give the whole picture's pixels; so do the rectangles of the
+// whole picture and of such a part.
 void ExpectBandsMatchTheWhole(const Paint& paint) {
   for (const PixelSize size : {PixelSize{1366, 768}, PixelSize{1023, 767}}) {
     const PixelImage want = Whole(paint, size);
@@ -58,13 +85,36 @@ void ExpectBandsMatchTheWhole(const Paint& paint) {
       EXPECT_EQ(got, want) << size.width << "x" << size.height << " in bands of " << band_height
                            << " rows: " << FirstDifference(got, want);
     }
+    {
+      PixelImage got(size);
+      got.Fill(kStale);
+      FillingSink sink(got, {0, 0, size.width, size.height});
+      RasterSurface surface(size);
+      surface.Bind(sink, {0, 0, size.width, size.height}, size);
+      paint(surface);
+      EXPECT_EQ(sink.Outside(), 0);
+      EXPECT_EQ(got, want) << "as rectangles: " << FirstDifference(got, want);
+    }
     const Rect part{13, 301, 517, 45};
+    const PixelRect part_rect{part.left, part.top, part.left + part.width, part.top + part.height};
     PixelImage got(size);
     got.Fill(kStale);
     PaintBand(paint, size, part, got);
-    for (int y = part.top; y < part.top + part.height; ++y) {
-      for (int x = part.left; x < part.left + part.width; ++x) {
-        ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << "a part at 13,301: pixel " << x << "," << y;
+    PixelImage filled(size);
+    filled.Fill(kStale);
+    FillingSink sink(filled, part_rect);
+    RasterSurface surface(size);
+    surface.Bind(sink, part_rect, size);
+    paint(surface);
+    EXPECT_EQ(sink.Outside(), 0) << "rectangles beyond a part at 13,301";
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const bool inside = x >= part.left && x < part_rect.right && y >= part.top &&
+                            y < part_rect.bottom;
+        ASSERT_EQ(got.Pixel(x, y), inside ? want.Pixel(x, y) : kStale)
+            << "a part at 13,301: pixel " << x << "," << y;
+        ASSERT_EQ(filled.Pixel(x, y), inside ? want.Pixel(x, y) : kStale)
+            << "a part at 13,301 as rectangles: pixel " << x << "," << y;
       }
     }
   }

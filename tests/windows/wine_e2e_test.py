@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """vistrel.exe under wine on a private Xvfb, driven with real key events (xdotool), its screen
-read back and compared pixel for pixel with the Linux vistrel-render's picture of the same state.
+read back and compared pixel for pixel with the Linux vistrel-render's picture of the same state;
+vistrel-render.exe's files and refusals against the Linux vistrel-render's.
 
 One scenario per run: python3 wine_e2e_test.py SCENARIO --exe ... --probe ... --render ...
 --wine run_in_wine.sh --work DIR. Exit status 0 when it passes."""
@@ -57,12 +58,13 @@ class Session:
         return subprocess.run(command, env=self.env, check=True, capture_output=True, text=True,
                               timeout=60, **kwargs)
 
-    def wine(self, *arguments):
+    def wine(self, *arguments, cwd=None, binary=False):
         # Into files, not pipes: the wine server and the services that the first program of a
         # session starts inherit its handles and outlive it, and a pipe would never end.
-        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        mode = "w+b" if binary else "w+"
+        with tempfile.TemporaryFile(mode) as out, tempfile.TemporaryFile(mode) as err:
             status = subprocess.run([self.args.wine, *arguments], env=self.env, stdout=out,
-                                    stderr=err, timeout=120).returncode
+                                    stderr=err, timeout=120, cwd=cwd).returncode
             out.seek(0)
             err.seek(0)
             return subprocess.CompletedProcess(arguments, status, out.read(), err.read())
@@ -88,6 +90,15 @@ class Session:
 
     def keys(self, *names):
         self.run(["xdotool", "key", "--delay", "60", *names])
+
+    def altgr_key(self, name):
+        """The key that types name, pressed with AltGr held round it. wine types a key's
+        character with the X modifiers of the last key event it has read, not those of the key's
+        own press; xdotool's "key bracketleft" lets AltGr go first, and a busy wine that reads
+        both releases before it translates the press types "(" for "[". Let go after the key,
+        AltGr is held in every event wine can have read by then."""
+        self.run(["xdotool", "keydown", "ISO_Level3_Shift", "key", "--delay", "60", name,
+                  "keyup", "ISO_Level3_Shift"])
 
     def screen(self):
         return subprocess.run(
@@ -265,10 +276,10 @@ def keyboard_fr(args):
         s.expect_picture("the & key", [])
         s.keys("shift+ampersand")
         s.expect_picture("Shift with the 1 key types 1", [1])
-        # "[" is AltGr+5 there (xdotool picks the keys), "]" AltGr+minus.
-        s.keys("bracketleft")
+        # "[" is AltGr with the 5 key, which types "(" alone.
+        s.altgr_key("parenleft")
         s.expect_picture("[", [1], grid=19)
-        s.keys("bracketleft")
+        s.altgr_key("parenleft")
         s.expect_picture("[ twice", [1], grid=18)
         s.keys("eacute")  # the 2 key: é
         s.keys("ctrl+ampersand")
@@ -409,7 +420,8 @@ def resources(args):
 
 
 def package(args):
-    """cpack's zip: the program and its help page, in a folder of the zip's name."""
+    """cpack's zip: the program, the PNG tool, the help page, the licence and the README, in a
+    folder of the zip's name."""
     import zipfile
     work = args.work
     shutil.rmtree(work, ignore_errors=True)
@@ -424,18 +436,138 @@ def package(args):
         names = sorted(n for n in z.namelist() if not n.endswith("/"))
         top = "vistrel-1.00-windows-x64/"
         wanted = sorted(top + n for n in ["Help/Index.htm", "LICENSE.txt", "README.txt",
-                                           "vistrel.exe"])
+                                           "vistrel.exe", "vistrel-render.exe"])
         if names != wanted:
             raise Failure(f"the zip holds {names}, not {wanted}")
-        with open(args.exe, "rb") as f:
-            if z.read(top + "vistrel.exe") != f.read():
-                raise Failure("the zip's vistrel.exe is not the one built")
+        for built in (args.exe, args.render_exe):
+            with open(built, "rb") as f:
+                if z.read(top + os.path.basename(built)) != f.read():
+                    raise Failure(f"the zip's {os.path.basename(built)} is not the one built")
+
+
+def snapshot(directory):
+    """Every file and folder under directory, with each file's bytes."""
+    found = {}
+    for root, folders, files in os.walk(directory):
+        for name in folders:
+            found[os.path.relpath(os.path.join(root, name), directory) + "/"] = None
+        for name in files:
+            with open(os.path.join(root, name), "rb") as f:
+                found[os.path.relpath(os.path.join(root, name), directory)] = f.read()
+    return found
+
+
+# vistrel-render.exe against the Linux vistrel-render, each run in a folder of its own made
+# alike: (what, arguments, files there beforehand; a name ending in "/" is a folder).
+RENDER_PICTURES = [
+    ("grid at 21 divisions, pen 1", ["--size", "1920x1080", "--patterns", "1", "--pen", "1",
+                                     "--grid", "21", "-o", "grid.png"], {}),
+    ("circles at another size", ["--size", "1280x1024", "--patterns", "4", "-o", "circles.png"],
+     {}),
+    ("bars to standard output, which is no text", ["--size", "1280x1024", "--patterns", "5",
+                                                   "-o", "-"], {}),
+    ("all patterns at once over an older file with a non-ASCII name",
+     ["--size", "1920x1080", "--patterns", "1,2,3,4,5,6", "--pen", "3", "--color", "9",
+      "-o", "Prüfbild 1080p 日本.png"], {"Prüfbild 1080p 日本.png": b"old"}),
+    ("the whole set into new folders", ["--size", "320x180", "--grid", "7",
+                                        "--all", "new/pictures"], {}),
+    ("the whole set over an older one", ["--size", "320x180", "--all", "set"],
+     {"set/": None, "set/bars.png": b"old", "set/notes.txt": b"kept"}),
+]
+
+# Refused runs: the same line and status as on Linux, and nothing changed. Where the reason is
+# the system's own, only the words before it must match: Windows words it its own way.
+RENDER_REFUSALS = [
+    ("unknown option", ["--frobnicate", "-o", "x.png"], {}, True),
+    ("size too small", ["--size", "8x8", "-o", "x.png"], {}, True),
+    ("no such pattern", ["--patterns", "1,7", "-o", "x.png"], {}, True),
+    ("pen out of range", ["--pen", "11", "-o", "x.png"], {}, True),
+    ("-o with --all", ["-o", "x.png", "--all", "set"], {}, True),
+    ("no output", ["--patterns", "1"], {}, True),
+    ("a folder in the output's place", ["-o", "taken.png"], {"taken.png/": None}, True),
+    ("a folder in the way of the set", ["--all", "set"], {"set/": None, "set/bars.png/": None},
+     True),
+    ("no such folder", ["-o", "missing/x.png"], {}, False),
+    ("a file where the set's folder goes", ["--all", "notes.txt/set"], {"notes.txt": b"text"},
+     False),
+]
+
+
+def prepare(directory, files):
+    os.makedirs(directory)
+    for name, content in files.items():
+        if content is None:
+            os.makedirs(os.path.join(directory, name))
+        else:
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(content)
+
+
+def render_both(s, what, arguments, files):
+    """One run of each program in a folder of its own: (Linux's, Windows') status, standard
+    output, standard error and the folder afterwards."""
+    folder = os.path.join(s.work, "render", what.replace(" ", "-"))
+    runs = []
+    for system in ("linux", "windows"):
+        place = os.path.join(folder, system)
+        prepare(place, files)
+        if system == "linux":
+            done = subprocess.run([s.args.render, *arguments], cwd=place, capture_output=True,
+                                  env=s.env, timeout=60)
+        else:
+            done = s.wine(s.args.render_exe, *arguments, cwd=place, binary=True)
+        message = done.stderr.decode(errors="replace").replace("\r\n", "\n")
+        runs.append((done.returncode, done.stdout, message, snapshot(place)))
+    return runs
+
+
+def render_pictures(args):
+    s = Session(args, (640, 480))
+    # Names reach wine, and through it the program, as UTF-8.
+    s.env["LC_ALL"] = "C.UTF-8"
+    try:
+        for what, arguments, files in RENDER_PICTURES:
+            linux, windows = render_both(s, what, arguments, files)
+            if linux[0] != 0 or windows[:3] != linux[:3]:
+                raise Failure(f"{what}: status {windows[0]}, {windows[2]!r}, standard output "
+                              f"of {len(windows[1])} bytes; on Linux {linux[0]}, {linux[2]!r}, "
+                              f"{len(linux[1])} bytes")
+            if windows[3] != linux[3]:
+                differing = sorted(n for n in set(linux[3]) | set(windows[3])
+                                   if linux[3].get(n, 0) != windows[3].get(n, 0))
+                raise Failure(f"{what}: these differ from Linux's: {differing}")
+    finally:
+        s.close()
+
+
+def render_refusals(args):
+    s = Session(args, (640, 480))
+    try:
+        for what, arguments, files, same_reason in RENDER_REFUSALS:
+            linux, windows = render_both(s, what, arguments, files)
+            shown, expected = windows[2], linux[2]
+            if not same_reason and expected.count(": ") == 2 and shown.count(": ") == 2:
+                shown, expected = (text.rsplit(": ", 1)[0] for text in (shown, expected))
+                if not windows[2].rsplit(": ", 1)[1].strip():
+                    raise Failure(f"{what}: no reason given: {windows[2]!r}")
+            if linux[0] != 2 or (windows[0], shown) != (linux[0], expected):
+                raise Failure(f"{what}: status {windows[0]}, {windows[2]!r}; on Linux "
+                              f"{linux[0]}, {linux[2]!r}")
+            if windows[3] != snapshot_of(files) or linux[3] != snapshot_of(files):
+                raise Failure(f"{what}: the folder changed: {sorted(windows[3])}")
+    finally:
+        s.close()
+
+
+def snapshot_of(files):
+    return {name.rstrip("/") + ("/" if content is None else ""): content
+            for name, content in files.items()}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario")
-    for option in ("--exe", "--probe", "--render", "--wine", "--work"):
+    for option in ("--exe", "--probe", "--render", "--render-exe", "--wine", "--work"):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     if not os.access(args.render, os.X_OK):
@@ -452,6 +584,8 @@ def main():
         "command_line": lambda: command_line(args),
         "resources": lambda: resources(args),
         "package": lambda: package(args),
+        "render_pictures": lambda: render_pictures(args),
+        "render_refusals": lambda: render_refusals(args),
     }
     try:
         scenarios[args.scenario]()

@@ -1,5 +1,6 @@
-// The shared-memory strip presenter against a real X server: what reaches the window, read back
-// with GetImage, for whole pictures, partial areas, uncovered areas and servers it cannot use.
+// The X11 presenter against a real X server: what reaches the window, read back with GetImage,
+// for whole pictures sent as rectangles and text or as bands, partial areas, uncovered areas and
+// servers it cannot use.
 #include "x11_shm_presenter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "pattern_state.h"
+#include "qimage_pixels.h"
+#include "raster_surface.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -30,12 +34,12 @@ QImage Picture(QSize size, int seed) {
 }
 
 // Paints bands from a finished picture and remembers every band asked for.
-struct PictureSource {
+struct FinishedPicture {
   QImage picture;
   std::vector<QRect> bands;
 
-  PaintPicture Paint() {
-    return [this](QImage& band, QPoint origin) {
+  PictureSource Paint() {
+    return {[this](QImage& band, QPoint origin) {
       bands.emplace_back(origin, band.size());
       for (int row = 0; row < band.height(); ++row) {
         std::memcpy(
@@ -43,7 +47,7 @@ struct PictureSource {
             picture.constScanLine(origin.y() + row) + static_cast<qsizetype>(origin.x()) * 4,
             static_cast<std::size_t>(band.width()) * 4);
       }
-    };
+    }, {}, {}};
   }
 };
 
@@ -171,7 +175,7 @@ TEST_P(StripLayouts, WholePicturesReachTheWindowExactlyBandByBand) {
   EXPECT_EQ(presenter->StripPixels(), kSize.width() * rows);
   // Pictures in turn, so that a strip painted again before the server has read it shows.
   for (int seed : {0, 101, 57}) {
-    PictureSource source{Picture(kSize, seed), {}};
+    FinishedPicture source{Picture(kSize, seed), {}};
     presenter->Present(QRect(QPoint(0, 0), kSize), source.Paint());
     ASSERT_TRUE(SamePixels(window.Contents(), source.picture)) << "picture " << seed;
     for (const QRect& band : source.bands) {
@@ -194,14 +198,14 @@ TEST(X11ShmPresenter, PartialAreasChangeOnlyThemselves) {
   XWindow window(XvfbOptions::Screen(kSize.width(), kSize.height()), kSize);
   auto presenter = window.Presenter({16, 2});
   ASSERT_NE(presenter, nullptr);
-  PictureSource first{Picture(kSize, 0), {}};
+  FinishedPicture first{Picture(kSize, 0), {}};
   presenter->Present(QRect(QPoint(0, 0), kSize), first.Paint());
 
   QRegion dirty;
   dirty += QRect(10, 5, 50, 80);
   dirty += QRect(200, 150, 300, 3);
   dirty += QRect(0, kSize.height() - 1, kSize.width(), 1);
-  PictureSource second{Picture(kSize, 77), {}};
+  FinishedPicture second{Picture(kSize, 77), {}};
   // Beyond the picture: ignored, not sent.
   presenter->Present(dirty + QRect(600, 380, 100, 100), second.Paint());
   dirty += QRect(600, 380, 40, 20);
@@ -217,7 +221,7 @@ TEST(X11ShmPresenter, RestorePaintsTheUncoveredAreaAgain) {
   XWindow window(XvfbOptions::Screen(kSize.width(), kSize.height()), kSize);
   auto presenter = window.Presenter();
   ASSERT_NE(presenter, nullptr);
-  PictureSource source{Picture(kSize, 9), {}};
+  FinishedPicture source{Picture(kSize, 9), {}};
   presenter->Present(QRect(QPoint(0, 0), kSize), source.Paint());
   window.Clear();
 
@@ -237,7 +241,7 @@ TEST(X11ShmPresenter, FollowsTheWindowWhenItGrowsAndShrinks) {
   ASSERT_NE(presenter, nullptr);
   for (const QSize size : {QSize(1024, 768), QSize(200, 500)}) {
     window.Resize(size);
-    PictureSource source{Picture(size, size.width()), {}};
+    FinishedPicture source{Picture(size, size.width()), {}};
     presenter->Present(QRect(QPoint(0, 0), size), source.Paint());
     EXPECT_TRUE(SamePixels(window.Contents(), source.picture)) << size.width();
     EXPECT_GE(presenter->StripPixels(), 1024 * 768 / ShmStripLayout::kBandsPerFrame);
@@ -262,7 +266,7 @@ TEST_P(Servers, PresenterOnlyWhereSharedTrueColourPixelsWork) {
   auto presenter = window.Presenter();
   EXPECT_EQ(presenter != nullptr, GetParam().usable);
   if (presenter) {
-    PictureSource source{Picture(QSize(320, 200), 3), {}};
+    FinishedPicture source{Picture(QSize(320, 200), 3), {}};
     presenter->Present(QRect(0, 0, 320, 200), source.Paint());
     EXPECT_TRUE(SamePixels(window.Contents(), source.picture));
   }
@@ -282,6 +286,112 @@ TEST(X11ShmPresenter, NoneWhenTheToolkitIsToldNotToUseSharedMemory) {
   qputenv("QT_XCB_NO_MITSHM", "1");
   EXPECT_EQ(window.Presenter(), nullptr);
   qunsetenv("QT_XCB_NO_MITSHM");
+}
+
+// The patterns from the state and, over the text area, a stand-in for the hint whose every pixel
+// differs from its neighbours, so the text's pixels can only have come from the bands.
+struct PatternPicture {
+  PatternState state;
+  QRegion text;
+  std::vector<QRect> bands;
+  RasterSurface surface;
+
+  PictureSource Source(QSize size) {
+    return {[this, size](QImage& band, QPoint origin) {
+              bands.emplace_back(origin, band.size());
+              surface.SetScreenSize(PixelSizeOf(size));
+              surface.Bind(PixelsOf(band), PixelPointOf(origin), PixelSizeOf(size));
+              ReDraw(state, surface);
+              surface.Unbind();
+              const QImage marks = Picture(size, 200);
+              for (const QRect& r : text.translated(-origin) & band.rect()) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                  for (int x = r.left(); x <= r.right(); ++x) {
+                    band.setPixel(x, y, marks.pixel(x + origin.x(), y + origin.y()));
+                  }
+                }
+              }
+            },
+            [this, size](FillSink& sink, const QRect& area) {
+              surface.SetScreenSize(PixelSizeOf(size));
+              surface.Bind(sink, PixelRectOf(area), PixelSizeOf(size));
+              ReDraw(state, surface);
+              surface.Unbind();
+            },
+            text};
+  }
+
+  QImage Whole(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    Source(size).Paint(image, QPoint(0, 0));
+    bands.clear();
+    return image;
+  }
+};
+
+struct FillCase {
+  const char* name;
+  std::vector<int> patterns;
+  std::int16_t pen;
+  std::int16_t colour;
+  QRegion text;
+};
+
+class FilledPictures : public ::testing::TestWithParam<FillCase> {};
+
+// Each pattern's rectangles, one over the other, with and without text over them: the window
+// shows exactly the picture, and only the text travels as pixels.
+TEST_P(FilledPictures, ReachTheWindowExactlyWithOnlyTheTextAsBands) {
+  const FillCase& c = GetParam();
+  XWindow window(XvfbOptions::Screen(kSize.width(), kSize.height()), kSize);
+  auto presenter = window.Presenter();
+  ASSERT_NE(presenter, nullptr);
+  PatternPicture picture;
+  // A picture before, so that pixels the fills leave alone show.
+  FinishedPicture before{Picture(kSize, 31), {}};
+  presenter->Present(QRect(QPoint(0, 0), kSize), before.Paint());
+
+  for (int k : c.patterns) picture.state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  picture.state.PenWidth = c.pen;
+  picture.state.ColourIndex = c.colour;
+  picture.text = c.text;
+  const QImage want = picture.Whole(kSize);
+  presenter->Present(QRect(QPoint(0, 0), kSize), picture.Source(kSize));
+  EXPECT_TRUE(SamePixels(window.Contents(), want));
+  for (const QRect& band : picture.bands) {
+    EXPECT_TRUE(c.text.contains(band)) << "a band at row " << band.y() << " beyond the text";
+  }
+  EXPECT_EQ(picture.bands.empty(), c.text.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11ShmPresenter, FilledPictures,
+    ::testing::Values(FillCase{"Black", {}, 2, 0, {}},
+                      FillCase{"GridPenOneWithHint", {3}, 1, 0, QRegion(0, 170, 640, 45)},
+                      FillCase{"CirclesWithHintAndNotice", {4}, 1, 0,
+                               QRegion(0, 170, 640, 45) + QRegion(0, 0, 640, 20)},
+                      FillCase{"GridOverCircles", {3, 4}, 3, 0, {}},
+                      FillCase{"BarsUnderGrid", {1, 2, 5}, 2, 0, QRegion(0, 399, 640, 1)},
+                      FillCase{"ColourFill", {6}, 2, 7, {}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Parts of the window, as a hidden hint or an uncovered area leave them: rectangles change only
+// those parts, and the rest keeps what was there.
+TEST(X11ShmPresenter, FilledPartsChangeOnlyThemselves) {
+  XWindow window(XvfbOptions::Screen(kSize.width(), kSize.height()), kSize);
+  auto presenter = window.Presenter();
+  ASSERT_NE(presenter, nullptr);
+  FinishedPicture before{Picture(kSize, 5), {}};
+  presenter->Present(QRect(QPoint(0, 0), kSize), before.Paint());
+
+  PatternPicture picture;
+  for (int k : {3, 4}) picture.state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+  picture.state.PenWidth = 1;
+  const QImage want = picture.Whole(kSize);
+  const QRegion area = QRegion(0, 170, 640, 45) + QRegion(13, 301, 517, 45);
+  presenter->Restore(area, picture.Source(kSize));
+  EXPECT_TRUE(SamePixels(window.Contents(), Composed(before.picture, want, area)));
+  EXPECT_TRUE(picture.bands.empty());
 }
 
 }  // namespace

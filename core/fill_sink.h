@@ -1,0 +1,18 @@
+#pragma once
+
+#include "drawing_surface.h"
+#include "pixel_buffer.h"
+
+// Takes a picture as solid rectangles in drawing order, each over the ones before, instead of as
+// pixels: a window system can fill them itself at memory speed, with no frame in our process and
+// nothing to copy.
+class FillSink {
+ public:
+  virtual ~FillSink() = default;
+  virtual void Fill(const PixelRect& area, Colour colour) = 0;
+
+ protected:
+  FillSink() = default;
+  FillSink(const FillSink&) = default;
+  FillSink& operator=(const FillSink&) = default;
+};
