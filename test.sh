@@ -19,9 +19,16 @@ for wanted in $suites; do
 done
 bash scripts/ensure-packages.sh "${packages[@]}"
 
-# The GNOME Shell and KWin cases only when asked for: VISTREL_DESKTOP_TESTS=1.
+# The GNOME Shell and KWin cases run where those desktops were tried headless (GNOME Shell 43 and
+# KWin 5.27, Debian 12); VISTREL_DESKTOP_TESTS=1 runs them elsewhere too, =0 leaves them out.
+release=$(. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}")
 desktop_tests=OFF
-[ "${VISTREL_DESKTOP_TESTS:-0}" = 1 ] && desktop_tests=ON
+[ "$release" = debian-12 ] && desktop_tests=ON
+case ${VISTREL_DESKTOP_TESTS:-} in
+  1) desktop_tests=ON ;;
+  0) desktop_tests=OFF ;;
+esac
+[ $desktop_tests = ON ] || echo "test.sh: GNOME Shell and KWin cases left out on $release (VISTREL_DESKTOP_TESTS=1 runs them)"
 
 suite() {
   echo "== $1 =="

@@ -81,7 +81,11 @@ PicturePlan PlanPicture(const std::optional<QSize>& mode, QSize logical, int too
                         bool own_buffer_possible) {
   const QSize toolkit = logical * toolkit_scale;
   PicturePlan plan;
-  if (mode && own_buffer_possible && toolkit != *mode && MapsPixelForPixel(*mode, logical)) {
+  // At a whole scale above 1 the toolkit's buffer would be exact, but Qt's Wayland backing store
+  // takes one more buffer for every frame the compositor still holds (KWin keeps one until it has
+  // shown the next); ours are two that wait for it.
+  const bool toolkit_exact = mode && toolkit == *mode && toolkit_scale == 1;
+  if (mode && own_buffer_possible && !toolkit_exact && MapsPixelForPixel(*mode, logical)) {
     plan.own_buffer = *mode;
   }
   plan.notice = PictureNotice(mode, logical, plan.own_buffer.isEmpty() ? toolkit : *mode);

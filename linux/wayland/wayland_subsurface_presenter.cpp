@@ -304,7 +304,7 @@ std::unique_ptr<PicturePresenter> MakeWaylandSubsurfacePresenter(QWindow& window
   return presenter;
 }
 
-std::unique_ptr<PicturePresenter> MakeFractionalScalePresenter(QWindow& window) {
+std::unique_ptr<PicturePresenter> MakeOutputModePresenter(QWindow& window) {
   const QScreen* screen = window.screen();
   if (screen == nullptr) return nullptr;
   const std::optional<QSize> mode = WaylandOutputPixels(*screen);

@@ -16,6 +16,7 @@ class QWindow;
 std::unique_ptr<PicturePresenter> MakeWaylandSubsurfacePresenter(QWindow& window, QSize mode);
 
 // The presenter above where the toolkit's own pixels are not the output's (Qt 6.4 on Wayland at a
-// fractional scale) and the compositor can map a buffer at the output's mode size onto them one
-// to one; null otherwise, and wherever that presenter cannot be made.
-std::unique_ptr<PicturePresenter> MakeFractionalScalePresenter(QWindow& window);
+// fractional scale) or would cost a buffer per held frame (a whole scale above 1), and the
+// compositor can map a buffer at the output's mode size onto them one to one; null otherwise, and
+// wherever that presenter cannot be made.
+std::unique_ptr<PicturePresenter> MakeOutputModePresenter(QWindow& window);

@@ -16,7 +16,7 @@ QSize DevicePixels(const QWindow& window) {
 std::unique_ptr<PicturePresenter> MakePicturePresenter(QWindow& window) {
   if (auto x11 = MakeX11ShmPresenter(window)) return x11;
 #if VISTREL_WAYLAND_SUBSURFACE
-  if (auto exact = MakeFractionalScalePresenter(window)) return exact;
+  if (auto exact = MakeOutputModePresenter(window)) return exact;
 #endif
   return std::make_unique<BackingStorePresenter>(window);
 }

@@ -146,7 +146,10 @@ TEST(PlanPictureTest, ExactOrTheNotice) {
     const char* notice;  // null: none
   } cases[] = {
       {"scale 1", QSize(1920, 1080), {1920, 1080}, 1, true, {}, nullptr},
-      {"scale 2", QSize(1920, 1080), {960, 540}, 2, true, {}, nullptr},
+      {"scale 2: our buffer, whose turns wait for the compositor", QSize(1920, 1080), {960, 540},
+       2, true, {1920, 1080}, nullptr},
+      {"scale 2 without the sub-surface protocols", QSize(1920, 1080), {960, 540}, 2, false, {},
+       nullptr},
       {"sway or KWin at 1.5, drawn at 2", QSize(1920, 1080), {1280, 720}, 2, true, {1920, 1080},
        nullptr},
       {"mutter 43 at 1.5 (scale-monitor-framebuffer): output scale 2, no fractional-scale "
