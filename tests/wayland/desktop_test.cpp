@@ -177,8 +177,8 @@ long PeakKb(qint64 pid) {
 
 // A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded (they took
 // the peak to 93-112 MB), and the peak at 1920x1080 is the libraries and the frames the compositor
-// reads: 33-41 MB on GNOME, 41-44 MB on KWin, which holds a frame until it shows the next; at 200 %
-// KWin still leaves Qt a third now and then (51.9 MB; measured without sanitizers).
+// reads: 32 MB on GNOME, 40-43 MB on KWin, which holds a frame until it shows the next (measured
+// without sanitizers).
 void ExpectLight(qint64 pid) {
   const std::string maps = ProcFile(pid, "maps");
   for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
@@ -188,7 +188,7 @@ void ExpectLight(qint64 pid) {
   ASSERT_GT(peak_kb, 0);
   std::cout << "VmHWM " << peak_kb << " kB\n";
 #if !VISTREL_SANITIZED
-  EXPECT_LE(peak_kb, 56 * 1024);
+  EXPECT_LE(peak_kb, 45 * 1024);
 #endif
 }
 
