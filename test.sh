@@ -19,22 +19,14 @@ for wanted in $suites; do
 done
 bash scripts/ensure-packages.sh "${packages[@]}"
 
-# The GNOME Shell and KWin cases run where those desktops were tried headless (GNOME Shell 43 and
-# KWin 5.27, Debian 12); VISTREL_DESKTOP_TESTS=1 runs them elsewhere too, =0 leaves them out.
-release=$(. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}")
-desktop_tests=OFF
-[ "$release" = debian-12 ] && desktop_tests=ON
-case ${VISTREL_DESKTOP_TESTS:-} in
-  1) desktop_tests=ON ;;
-  0) desktop_tests=OFF ;;
-esac
-[ $desktop_tests = ON ] || echo "test.sh: GNOME Shell and KWin cases left out on $release (VISTREL_DESKTOP_TESTS=1 runs them)"
+# scripts/packages.sh decides whether the GNOME Shell and KWin cases run (VISTREL_DESKTOP_TESTS).
+[ "$DESKTOP_TESTS" = ON ] || echo "test.sh: the GNOME Shell and KWin cases are left out here (VISTREL_DESKTOP_TESTS=1 runs them)"
 
 suite() {
   echo "== $1 =="
   # Not under the sanitizers: that build goes through Qt's Wayland teardown for the leak check,
   # and the teardown now and then hangs after the last key.
-  local desktop=$desktop_tests
+  local desktop=$DESKTOP_TESTS
   [ "$1" = default ] || desktop=OFF
   cmake --preset "$1" -DVISTREL_DESKTOP_TESTS=$desktop >/dev/null
   cmake --build --preset "$1"

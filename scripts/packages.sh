@@ -9,11 +9,18 @@ TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
   clang libclang-rt-dev weston sway wtype grim libstb-dev)
-# Headless GNOME Shell 43 and KWin 5.27 for the Wayland tests, on Debian 12 only: other releases
-# bring other desktops than the ones those tests were made on, and the tests skip them. About
-# 640 MB installed (gnome-shell 408 MB, KWin and kscreen-doctor 217 MB, the rest small).
+# Headless GNOME Shell 43 and KWin 5.27 for the desktop cases of the Wayland tests, which run
+# on Debian 12, whose desktops they were made on, unless VISTREL_DESKTOP_TESTS=0; on another
+# release only with VISTREL_DESKTOP_TESTS=1. About 640 MB installed (gnome-shell 408 MB, KWin and
+# kscreen-doctor 217 MB, the rest small).
+DESKTOP_TESTS=OFF
+grep -qs '^12\.' /etc/debian_version && DESKTOP_TESTS=ON
+case ${VISTREL_DESKTOP_TESTS:-} in
+  1) DESKTOP_TESTS=ON ;;
+  0) DESKTOP_TESTS=OFF ;;
+esac
 DESKTOP_TEST_PACKAGES=()
-if [ "${VISTREL_DESKTOP_TESTS:-0}" = 1 ] && grep -qs '^12\.' /etc/debian_version; then
+if [ $DESKTOP_TESTS = ON ]; then
   DESKTOP_TEST_PACKAGES=(gnome-shell kwin-wayland libkf5screen-bin qtwayland5
     plasma-wayland-protocols libglib2.0-bin dbus-daemon)
 fi
