@@ -207,13 +207,18 @@ class GnomeSession final : public Base {
     // Without logind mutter asks systemd for the session, finds none and gives up: /run/systemd
     // is hidden from it in a mount namespace of its own. In a chroot the root is no mount point
     // and cannot be made private; /run then is, and nothing is mounted until one of them is.
-    std::vector<std::string> argv = {"unshare"};
-    if (DesktopUser() == nullptr) argv.insert(argv.end(), {"--user", "--map-current-user"});
-    argv.insert(argv.end(), {"--mount", "--propagation", "unchanged", "--", "sh", "-c",
-                             "{ mount --make-rprivate / 2>/dev/null || mount --make-rprivate /run; } "
-                             "&& [ -d /run/systemd ] && mount -t tmpfs tmpfs /run/systemd; "
-                             "exec \"$@\"",
-                             "sh"});
+    // Where there is no /run/systemd (a chroot's fresh /run) there is nothing to hide, and no
+    // namespace is made: a chroot refuses an unprivileged user one.
+    std::vector<std::string> argv;
+    if (fs::exists("/run/systemd")) {
+      argv = {"unshare"};
+      if (DesktopUser() == nullptr) argv.insert(argv.end(), {"--user", "--map-current-user"});
+      argv.insert(argv.end(),
+                  {"--mount", "--propagation", "unchanged", "--", "sh", "-c",
+                   "{ mount --make-rprivate / 2>/dev/null || mount --make-rprivate /run; } "
+                   "&& mount -t tmpfs tmpfs /run/systemd; exec \"$@\"",
+                   "sh"});
+    }
     argv.insert(argv.end(), shell.begin(), shell.end());
     shell_ = std::make_unique<ChildProcess>(argv, options);
   }
