@@ -20,3 +20,8 @@ struct AppOptions {
 // options are. Anything that is not ours is refused with one line on err and the usage status,
 // which is returned instead of the options.
 std::variant<AppOptions, int> ReadAppOptions(int argc, const char* const* argv, std::ostream& err);
+
+// Takes -geometry and -qwindowgeometry, with their values, out of argc and argv before Qt reads
+// them. The window covers its monitor whatever they ask for, and Qt would move the window they
+// are given to, which could land it on the other monitor when the move was reported late.
+void DropWindowGeometryOptions(int& argc, char** argv);

@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
   KeepSessionBusFromAutolaunching();
   PreferUtf8CharacterType();
   LeaveOutWaylandClientBuffers();
+  DropWindowGeometryOptions(argc, argv);
   DisplayConnectionGuard guard;
   // Takes Qt's own options out of argc and argv; what is left is ours or refused.
   QGuiApplication application(argc, argv);

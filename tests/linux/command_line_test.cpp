@@ -168,4 +168,41 @@ TEST(CommandLineTest, HelpListsTheKeysOfTheReadme) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(HelpKeys(got.out), readme);
 }
+
+// The window-geometry options never reach Qt, each with its value; everything else keeps its
+// order, Qt's options and ours alike.
+TEST(CommandLineTest, WindowGeometryOptionsAreDroppedWithTheirValues) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"none", {"--screen", "1"}, {"--screen", "1"}},
+      {"-geometry", {"--screen", "left", "-geometry", "300x200+1500+100"}, {"--screen", "left"}},
+      {"two dashes", {"--geometry", "10x10", "-platform", "xcb"}, {"-platform", "xcb"}},
+      {"-qwindowgeometry", {"-qwindowgeometry", "300x200+50+50", "--list-screens"},
+       {"--list-screens"}},
+      {"both, between others",
+       {"-display", ":1", "-geometry", "1x1", "--qwindowgeometry", "2x2", "--screen=2"},
+       {"-display", ":1", "--screen=2"}},
+      {"without its value at the end", {"--screen", "1", "-geometry"}, {"--screen", "1"}},
+      {"a value that looks like the option", {"-geometry", "-geometry", "x"}, {"x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> storage = {"vistrel"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    DropWindowGeometryOptions(argc, argv.data());
+    std::vector<std::string> left;
+    for (int i = 1; i < argc; ++i) left.emplace_back(argv[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
+    EXPECT_STREQ(argv[0], "vistrel");
+  }
+}
+
 }  // namespace

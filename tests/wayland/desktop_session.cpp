@@ -534,6 +534,18 @@ int SendKwinFakeKeys(const std::vector<int>& codes) {
   return 0;
 }
 
+std::string WhyGnomeCannotStart() {
+  // An ordinary user hides /run/systemd in a user namespace of its own, which a chroot refuses.
+  if (!fs::exists("/run/systemd") || DesktopUser() != nullptr) return {};
+  const auto probe =
+      e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
+                      QProcessEnvironment::systemEnvironment());
+  if (probe.Ok()) return {};
+  return "GNOME Shell would look for logind under /run/systemd, and this system refuses an "
+         "ordinary user the mount namespace that hides it (as a chroot does): " +
+         probe.err;
+}
+
 std::unique_ptr<DesktopSession> StartGnome() { return StartWithOneRetry<GnomeSession>("GNOME Shell"); }
 
 std::unique_ptr<DesktopSession> StartKwin() { return StartWithOneRetry<KwinSession>("KWin"); }

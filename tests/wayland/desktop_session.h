@@ -59,6 +59,9 @@ class DesktopSession {
 std::unique_ptr<DesktopSession> StartGnome();
 std::unique_ptr<DesktopSession> StartKwin();
 
+// Why GNOME Shell cannot start here, though installed: empty when it can.
+std::string WhyGnomeCannotStart();
+
 // The test program run with this option and key codes sends them through KWin's fake input on
 // WAYLAND_DISPLAY, as the user it runs as: SendKwinFakeKeys, which returns its exit status.
 inline constexpr const char* kFakeKeysOption = "--kwin-fake-keys";

@@ -50,7 +50,7 @@ std::string Untestable(const std::string& name) {
     return package + " " + version.out.substr(installed.size()) + " is not " + made_on +
            " (Debian 12's), the version these cases were made on";
   }
-  return {};
+  return name == "Gnome" ? WhyGnomeCannotStart() : std::string();
 }
 
 #define SKIP_UNLESS_TESTABLE(name)                                       \
