@@ -21,6 +21,9 @@ constexpr int kHintPointSize = 30;
 constexpr int kNoticePointSize = 14;
 // How often a frame held back for a free buffer is tried again.
 constexpr int kFrameWaitMs = 5;
+// How long a frame waits for the window system's update request before it is drawn anyway: the
+// request is lost with the native window it was made for (a change of scale replaces it).
+constexpr int kUpdateRequestPatienceMs = 100;
 }  // namespace
 
 PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
@@ -38,6 +41,13 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
   frame_wait_.setSingleShot(true);
   frame_wait_.setInterval(kFrameWaitMs);
   connect(&frame_wait_, &QTimer::timeout, this, &PatternWindow::SchedulePresent);
+  update_patience_.setSingleShot(true);
+  update_patience_.setInterval(kUpdateRequestPatienceMs);
+  connect(&update_patience_, &QTimer::timeout, this, [this] {
+    if (!present_posted_) return;
+    present_posted_ = false;
+    Present();
+  });
   connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
     if (s) {
       connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen,
@@ -172,6 +182,7 @@ bool PatternWindow::event(QEvent* event) {
   if (event->type() == kPresentEvent ||
       (event->type() == QEvent::UpdateRequest && present_posted_)) {
     present_posted_ = false;
+    update_patience_.stop();
     Present();
     return true;
   }
@@ -246,6 +257,7 @@ void PatternWindow::SchedulePresent() {
   present_posted_ = true;
   if (presenter_ && presenter_->PacedByWindowSystem()) {
     requestUpdate();
+    update_patience_.start();
   } else {
     QCoreApplication::postEvent(this, new QEvent(kPresentEvent));
   }

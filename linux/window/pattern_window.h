@@ -124,6 +124,7 @@ class PatternWindow final : public QWindow {
   HintBlink blink_;
   QTimer blink_timer_;
   QTimer frame_wait_;
+  QTimer update_patience_;
 
   std::unique_ptr<PicturePresenter> presenter_;
   PictureSource source_;
