@@ -43,11 +43,7 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
   connect(&frame_wait_, &QTimer::timeout, this, &PatternWindow::SchedulePresent);
   update_patience_.setSingleShot(true);
   update_patience_.setInterval(kUpdateRequestPatienceMs);
-  connect(&update_patience_, &QTimer::timeout, this, [this] {
-    if (!present_posted_) return;
-    present_posted_ = false;
-    Present();
-  });
+  connect(&update_patience_, &QTimer::timeout, this, &PatternWindow::PresentIfScheduled);
   connect(this, &QWindow::screenChanged, this, [this](QScreen* s) {
     if (s) {
       connect(s, &QScreen::geometryChanged, this, &PatternWindow::FitToScreen,
@@ -181,9 +177,7 @@ void PatternWindow::mousePressEvent(QMouseEvent* event) {
 bool PatternWindow::event(QEvent* event) {
   if (event->type() == kPresentEvent ||
       (event->type() == QEvent::UpdateRequest && present_posted_)) {
-    present_posted_ = false;
-    update_patience_.stop();
-    Present();
+    PresentIfScheduled();
     return true;
   }
   if (event->type() == QEvent::PlatformSurface &&
@@ -250,6 +244,15 @@ const PictureSource& PatternWindow::Source() {
   source_.Text = NoticeRegion();
   if (hint_shown_) source_.Text += HintRegion();
   return source_;
+}
+
+// The one frame scheduled, whichever of the posted event, the update request and its patience
+// comes first; the others find nothing to do.
+void PatternWindow::PresentIfScheduled() {
+  if (!present_posted_) return;
+  present_posted_ = false;
+  update_patience_.stop();
+  Present();
 }
 
 void PatternWindow::SchedulePresent() {
@@ -356,10 +359,7 @@ void PatternWindow::RunAfterFirstFrame() {
 }
 
 QImage PatternWindow::Picture() {
-  if (present_posted_) {
-    present_posted_ = false;
-    Present();
-  }
+  PresentIfScheduled();
   if (strip_only_) {
     picture_stale_ = true;
     Present();

@@ -96,6 +96,7 @@ class PatternWindow final : public QWindow {
   void FitToScreen();
   void PlaceHint();
   void SchedulePresent();
+  void PresentIfScheduled();
   void Present();
   bool StartsBlack() const;
   void PresentHintStripOnly();
