@@ -54,6 +54,12 @@ TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
   const std::string socket = "vistrel-" + std::to_string(::getpid());
   const fs::path weston_log = runtime / "weston.log";
 
+  // Weston 14's desktop shell moves a full-screen window below its panel at the window's second
+  // frame (its own terminal too). With no panel nothing else may cover the output, and a
+  // background of a colour the program never draws shows any pixel the window leaves uncovered.
+  const fs::path config = runtime / "weston.ini";
+  WriteFile(config, "[shell]\npanel-position=none\nbackground-color=0xff405060\n");
+
   ProcessOptions compositor;
   compositor.env.remove("DISPLAY");
   compositor.env.remove("WAYLAND_DISPLAY");
@@ -62,7 +68,8 @@ TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
   compositor.stderr_path = weston_log;
   // Pixman, so that the output holds real pixels for the screenshooter; --debug allows it.
   ChildProcess weston({"weston", "--backend=headless-backend.so", "--socket=" + socket,
-                       "--idle-time=0", "--use-pixman", "--debug", "--width=1280", "--height=720"},
+                       "--idle-time=0", "--use-pixman", "--debug", "--width=1280", "--height=720",
+                       "--config=" + config.string()},
                       compositor);
   ASSERT_TRUE(PollUntil([&] { return fs::exists(runtime / socket); }, 20s))
       << "weston did not start: " << ReadFile(weston_log);
