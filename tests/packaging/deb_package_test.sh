@@ -3,6 +3,8 @@
 # fields, its contents and what lintian says of it.
 # Usage: deb_package_test.sh CPACK BUILD_DIR
 set -euo pipefail
+# No grep -q at the end of a pipe here: it stops reading at the first match, the writer may then
+# die of SIGPIPE, and pipefail turns a found line into a failure now and then.
 cpack=$1 build=$2
 
 work=$(mktemp -d)
@@ -46,7 +48,8 @@ for entry in "${entries[@]}"; do
 done
 # Debian 13 renamed the libraries whose interface has a time_t in it (t64): either name will do.
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libxcb-shm0 xdg-utils fonts-liberation; do
-  printf '%s\n' "${names[@]}" | grep -Fqx -e "$needed" -e "${needed}t64" || fail "Depends lacks $needed: $depends"
+  printf '%s\n' "${names[@]}" | grep -Fx -e "$needed" -e "${needed}t64" >/dev/null ||
+    fail "Depends lacks $needed: $depends"
 done
 
 # Contents: the program beside its Help folder, the link, vistrel-render, the desktop files, the
@@ -64,16 +67,16 @@ grep -q '^-rwxr-xr-x .* ./usr/bin/vistrel-render$' "$work/contents" ||
 grep -q ' ./usr/share/metainfo/[^/]*\.metainfo\.xml$' "$work/contents" || fail "no metainfo"
 grep -q ' ./usr/bin/vistrel -> \.\./lib/vistrel/vistrel$' "$work/contents" ||
   fail "the package lacks the link usr/bin/vistrel -> ../lib/vistrel/vistrel"
-if awk '{print $2}' "$work/contents" | grep -qv '^root/root$'; then
+if awk '{print $2}' "$work/contents" | grep -v '^root/root$' >/dev/null; then
   fail "files not owned by root"
 fi
 
 # Paths written at install time name /usr, not the staging directory.
 dpkg-deb -x "$deb" "$work/root"
-zcat "$work/root/usr/share/man/man1/vistrel.1.gz" | grep -qF '/usr/lib/vistrel/Help/Index.htm' ||
+zcat "$work/root/usr/share/man/man1/vistrel.1.gz" | grep -F '/usr/lib/vistrel/Help/Index.htm' >/dev/null ||
   fail "the man page does not name /usr/lib/vistrel/Help/Index.htm"
 if grep -rlF "$work" "$work/root" >/dev/null; then fail "the staging path leaked into the package"; fi
-if zcat "$work/root"/usr/share/man/man1/*.gz | grep -qF "$work"; then
+if zcat "$work/root"/usr/share/man/man1/*.gz | grep -F "$work" >/dev/null; then
   fail "the staging path leaked into a man page"
 fi
 changelog=$(zcat "$work/root/usr/share/doc/vistrel/changelog.Debian.gz")
@@ -96,7 +99,7 @@ while IFS= read -r line; do
   E:*) fail "lintian: $line" ;;
   W:*)
     tag=$(awk '{print $3}' <<<"$line")
-    printf '%s\n' "${accepted_warnings[@]}" | grep -qx "$tag" || fail "lintian: $line"
+    printf '%s\n' "${accepted_warnings[@]}" | grep -x "$tag" >/dev/null || fail "lintian: $line"
     ;;
   esac
 done <"$work/lintian"
