@@ -216,6 +216,10 @@ def hint(args):
         s.start()
         # Shown, hidden at 0.8 s, shown at 1.6 s, gone at 2.4 s: each phase 0.8 s.
         changes = hint_states(s, 4.0)
+        # The window is found a moment before its first frame: a blank first sample is that,
+        # as long as the hint is up within the first 0.3 s.
+        if len(changes) > 1 and not changes[0][1] and changes[1][0] < 0.3:
+            changes = changes[1:]
         shown = [state for _, state in changes]
         if shown != [True, False, True, False]:
             raise Failure(f"the hint went {changes}, not shown, hidden, shown, gone")
