@@ -15,6 +15,13 @@ trap 'rm -rf "$work"' EXIT
 }
 
 failures=0
+# Whether the first argument is one of the others: a loop, not a pipe into grep.
+listed() {
+  local wanted=$1 name
+  shift
+  for name in "$@"; do [ "$name" = "$wanted" ] && return 0; done
+  return 1
+}
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -48,7 +55,7 @@ for entry in "${entries[@]}"; do
 done
 # Debian 13 renamed the libraries whose interface has a time_t in it (t64): either name will do.
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libxcb-shm0 xdg-utils fonts-liberation; do
-  printf '%s\n' "${names[@]}" | grep -Fx -e "$needed" -e "${needed}t64" >/dev/null ||
+  listed "$needed" "${names[@]}" || listed "${needed}t64" "${names[@]}" ||
     fail "Depends lacks $needed: $depends"
 done
 
@@ -99,7 +106,7 @@ while IFS= read -r line; do
   E:*) fail "lintian: $line" ;;
   W:*)
     tag=$(awk '{print $3}' <<<"$line")
-    printf '%s\n' "${accepted_warnings[@]}" | grep -x "$tag" >/dev/null || fail "lintian: $line"
+    listed "$tag" "${accepted_warnings[@]}" || fail "lintian: $line"
     ;;
   esac
 done <"$work/lintian"
