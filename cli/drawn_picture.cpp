@@ -4,9 +4,12 @@
 #include <optional>
 
 #include "raster_surface.h"
+#include "text_overlay.h"
 
 struct DrawnPicture::Image {
   std::optional<PixelImage> image;
+  bool hint = false;
+  double scale = 1.0;
 };
 
 DrawnPicture::DrawnPicture() : image_(std::make_unique<Image>()) {}
@@ -22,11 +25,22 @@ bool DrawnPicture::Allocate(int width, int height) {
   return true;
 }
 
+void DrawnPicture::SetHint(bool shown, double scale) {
+  image_->hint = shown;
+  image_->scale = scale;
+}
+
 void DrawnPicture::Draw(const PatternState& state) {
   PixelImage& image = *image_->image;
   RasterSurface surface(image.Size());
   surface.Bind(image.Buffer());
   ReDraw(state, surface);
+  if (image_->hint) {
+    TextOverlay overlay;
+    overlay.SetPicture(image.Size(), image_->scale);
+    overlay.SetHintShown(true);
+    overlay.Paint(image.Buffer(), {});
+  }
 }
 
 PixelRows DrawnPicture::Pixels() const {

@@ -16,6 +16,8 @@ class DrawnPicture {
 
   // Makes room for a width x height picture; false when the memory cannot be had.
   bool Allocate(int width, int height);
+  // Whether the start-up hint stands over the picture, and the screen density it is sized for.
+  void SetHint(bool shown, double scale);
   // Needs Allocate first.
   void Draw(const PatternState& state);
   // Valid until the next Allocate.

@@ -26,7 +26,9 @@ Failure CannotWrite(const FileError& error) {
 // the system's own error and nothing of the encoder's.
 class Renderer {
  public:
-  Renderer(int width, int height) : width_(width), height_(height) {}
+  Renderer(int width, int height, bool hint, double scale) : width_(width), height_(height) {
+    picture_.SetHint(hint, scale);
+  }
 
   std::optional<Failure> Encode(const PatternState& state, std::string& png) {
     try {
@@ -106,7 +108,7 @@ std::optional<Failure> ToDirectory(Renderer& renderer, const std::string& direct
 }
 
 std::optional<Failure> Run(const RenderOptions& options, std::FILE* out) {
-  Renderer renderer(options.width, options.height);
+  Renderer renderer(options.width, options.height, options.hint, options.scale);
   if (options.action == RenderOptions::Action::kRender) {
     if (options.output == "-") {
       InPlaceFile standard_output(out);

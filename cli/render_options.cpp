@@ -59,6 +59,20 @@ std::string ParseSize(std::string_view text, int& width, int& height) {
   return {};
 }
 
+// A decimal such as 1, 1.25 or 1.5, whatever the locale.
+std::string ParseScale(std::string_view text, double& scale) {
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !(value >= kMinScale && value <= kMaxScale)) {
+    return "--scale must be a number from 0.5 to 4, such as 1.5 for 144 dpi, not '" +
+           std::string(text) + "'";
+  }
+  scale = value;
+  return {};
+}
+
 std::string ParsePatterns(std::string_view text, PatternState& state) {
   state.PatternOn.fill(false);
   if (text.empty() || text == "none") return {};
@@ -78,7 +92,19 @@ std::string ParsePatterns(std::string_view text, PatternState& state) {
 }
 
 // The options, each under all its names; the first is the one messages use.
-enum OptionId { kHelp, kVersion, kSize, kPatternList, kPen, kGrid, kColour, kOutput, kAll };
+enum OptionId {
+  kHelp,
+  kVersion,
+  kSize,
+  kPatternList,
+  kPen,
+  kGrid,
+  kColour,
+  kHint,
+  kScale,
+  kOutput,
+  kAll
+};
 constexpr std::size_t kOptionCount = kAll + 1;
 struct OptionSpec {
   OptionId id;
@@ -93,6 +119,8 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {kPen, {"pen", ""}, true},
     {kGrid, {"grid", ""}, true},
     {kColour, {"color", "colour"}, true},
+    {kHint, {"hint", ""}, false},
+    {kScale, {"scale", ""}, true},
     {kOutput, {"o", "output"}, true},
     {kAll, {"all", ""}, true},
 }};
@@ -230,7 +258,9 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
   if (error.empty() && given(kColour)) {
     error = ParseRanged("--color", value(kColour), 0, kPaletteSize - 1, o.state.ColourIndex);
   }
+  if (error.empty() && given(kScale)) error = ParseScale(value(kScale), o.scale);
   if (!error.empty()) return fail(error);
+  o.hint = given(kHint);
 
   if (given(kOutput) && given(kAll)) return fail("-o and --all cannot be used together");
   for (const OptionId place : {kOutput, kAll}) {
@@ -308,8 +338,9 @@ std::string RenderHelpText() {
     colours += entry;
   }
 
-  return R"(Usage: vistrel-render [--size WxH] [--patterns LIST] [--pen N] [--grid N] [--color N] -o FILE
-       vistrel-render [--size WxH] [--pen N] [--grid N] --all DIR
+  return R"(Usage: vistrel-render [--size WxH] [--patterns LIST] [--pen N] [--grid N] [--color N]
+                      [--hint [--scale S]] -o FILE
+       vistrel-render [--size WxH] [--pen N] [--grid N] [--hint [--scale S]] --all DIR
 
 Draws Vistrel's test pictures into PNG files, pixel for pixel as the Vistrel window shows
 them on a screen of that size: for displays that cannot run Vistrel, such as a TV's media
@@ -331,6 +362,10 @@ Options:
   --color N          The palette entry that pattern 6 shows, 0 to 15. Default 0 (black):)" +
          colours + R"(
                      (--colour is the same option.)
+  --hint             Draw the start-up hint "Press F1 for help" over the picture, as the
+                     window shows it in its first 0.8 seconds.
+  --scale S          The screen's density for the hint's size, as the desktop's scale: 1 for
+                     96 dpi, 1.5 for 144 dpi; from 0.5 to 4. Default 1.
   -o FILE            Write the PNG to FILE, which is replaced only once the new picture is
                      complete. '-o -' writes it to standard output. (--output is the same.)
   --all DIR          Write a set of PNGs into DIR (made if missing), with --size, --pen and

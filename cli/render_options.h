@@ -18,6 +18,9 @@ inline constexpr int kMaxSide = 15360;
 inline constexpr long long kMaxPixels = 15360LL * 8640LL;
 inline constexpr int kDefaultWidth = 1920;
 inline constexpr int kDefaultHeight = 1080;
+// The densities a desktop scales a screen by, as multiples of 96 dpi.
+inline constexpr double kMinScale = 0.5;
+inline constexpr double kMaxScale = 4.0;
 
 // What one run of vistrel-render is asked to do.
 struct RenderOptions {
@@ -28,6 +31,10 @@ struct RenderOptions {
   int height = kDefaultHeight;
   // The picture: patterns, pen width, grid divisions and colour.
   PatternState state;
+  // The start-up hint over the picture, as the window shows it in its first 0.8 s, at the text
+  // size of a screen of this density (1 is 96 dpi).
+  bool hint = false;
+  double scale = 1.0;
   // The PNG to write for kRender ("-" for standard output); the directory for kAll.
   std::string output;
 

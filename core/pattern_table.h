@@ -36,6 +36,8 @@ struct Pattern {
   char Key;
   // Its name in vistrel-render's file names ("grid-20.png", "circles.png").
   std::string_view Name;
+  // What the key does, in the key table of --help.
+  std::string_view Description;
   void (*Draw)(const PatternState& state, DrawingSurface& surface);
   // It paints every pixel of the screen, so ReDraw need not draw what lies beneath it.
   bool CoversScreen;
@@ -47,18 +49,23 @@ struct Pattern {
 // Pattern k (as PatternState::PatternOn counts them) is entry k - 1; ReDraw paints them in this
 // order, each over the ones before. The line patterns are all drawn in white.
 inline constexpr std::array kPatterns = {
-    Pattern{'1', "grid", [](const PatternState& s, DrawingSurface& d) { DrawGrid(s, d, kWhite); },
-            false, PatternSetting::kGridCount},
-    Pattern{'2', "rows", [](const PatternState& s, DrawingSurface& d) { DrawRows(s, d, kWhite); },
-            false, PatternSetting::kGridCount},
-    Pattern{'3', "columns",
+    Pattern{'1', "grid", "Full grid (rows and columns)",
+            [](const PatternState& s, DrawingSurface& d) { DrawGrid(s, d, kWhite); }, false,
+            PatternSetting::kGridCount},
+    Pattern{'2', "rows", "Grid rows (horizontal lines)",
+            [](const PatternState& s, DrawingSurface& d) { DrawRows(s, d, kWhite); }, false,
+            PatternSetting::kGridCount},
+    Pattern{'3', "columns", "Grid columns (vertical lines)",
             [](const PatternState& s, DrawingSurface& d) { DrawColumns(s, d, kWhite); }, false,
             PatternSetting::kGridCount},
     Pattern{'4', "circles",
+            "Concentric circles: a large set in the centre, a small set in each quarter",
             [](const PatternState& s, DrawingSurface& d) { DrawCircles(s, d, kWhite); }, false,
             PatternSetting::kNone},
-    Pattern{'5', "bars", DrawColourBars, true, PatternSetting::kNone},
-    Pattern{'6', "colour", DrawFullScreenColour, true, PatternSetting::kColourIndex},
+    Pattern{'5', "bars", "Sixteen colour bars", DrawColourBars, true, PatternSetting::kNone},
+    Pattern{'6', "colour",
+            "Whole screen in one colour; each press steps to the next of the sixteen colours",
+            DrawFullScreenColour, true, PatternSetting::kColourIndex},
 };
 
 inline constexpr int kPatternCount = static_cast<int>(kPatterns.size());

@@ -4,11 +4,11 @@
 # are needed to build the program.
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-liberation xdg-utils
   libgtest-dev libx11-dev libxcb1-dev python3 libxkbcommon-dev pkg-config libwayland-dev
-  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev)
+  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev libstb-dev)
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
-  clang libclang-rt-dev weston sway wtype grim libstb-dev)
+  clang libclang-rt-dev weston sway wtype grim)
 # Headless GNOME Shell 43 and KWin 5.27 for the desktop cases of the Wayland tests, which run
 # on Debian 12, whose desktops they were made on, unless VISTREL_DESKTOP_TESTS=0; on another
 # release only with VISTREL_DESKTOP_TESTS=1. About 640 MB installed (gnome-shell 408 MB, KWin and
