@@ -362,7 +362,7 @@ Options:
   --color N          The palette entry that pattern 6 shows, 0 to 15. Default 0 (black):)" +
          colours + R"(
                      (--colour is the same option.)
-  --hint             Draw the start-up hint "Press F1 for help" over the picture, as the
+  --hint             Draw the start-up hint over the picture, as the Vistrel
                      window shows it in its first 0.8 seconds.
   --scale S          The screen's density for the hint's size, as the desktop's scale: 1 for
                      96 dpi, 1.5 for 144 dpi; from 0.5 to 4. Default 1.

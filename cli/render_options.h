@@ -31,12 +31,12 @@ struct RenderOptions {
   int height = kDefaultHeight;
   // The picture: patterns, pen width, grid divisions and colour.
   PatternState state;
+  // The PNG to write for kRender ("-" for standard output); the directory for kAll.
+  std::string output;
   // The start-up hint over the picture, as the window shows it in its first 0.8 s, at the text
   // size of a screen of this density (1 is 96 dpi).
   bool hint = false;
   double scale = 1.0;
-  // The PNG to write for kRender ("-" for standard output); the directory for kAll.
-  std::string output;
 
   bool operator==(const RenderOptions&) const = default;
 };

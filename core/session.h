@@ -74,6 +74,7 @@ class Session {
 
   bool BlinkRunning() const { return blink_.Running(); }
   bool HintVisible() const { return blink_.HintVisible(); }
+  const HintBlink& Blink() const { return blink_; }
   bool Ended() const { return ended_; }
   const PatternState& State() const { return state_; }
   const std::optional<std::string>& Notice() const { return notice_; }

@@ -3,15 +3,8 @@
 #include <QScreen>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
-namespace {
-std::string Number(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
-}  // namespace
+#include "user_texts.h"
 
 std::vector<MonitorInfo> DescribeScreens(const QList<QScreen*>& screens) {
   std::vector<MonitorInfo> monitors;
@@ -29,10 +22,8 @@ std::string MonitorListing(const std::vector<MonitorInfo>& monitors) {
   std::string listing;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const MonitorInfo& m = monitors[i];
-    listing += std::to_string(i + 1) + ": " + m.name + ", " + std::to_string(m.pixels.width()) +
-               'x' + std::to_string(m.pixels.height()) + " pixels at " +
-               std::to_string(m.position.x()) + ',' + std::to_string(m.position.y()) + ", scale " +
-               Number(m.scale) + '\n';
+    listing += MonitorLine(static_cast<int>(i + 1), m.name, {m.pixels.width(), m.pixels.height()},
+                           {m.position.x(), m.position.y()}, m.scale);
   }
   return listing;
 }
@@ -52,7 +43,7 @@ std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     choices += (i == 0 ? "" : ", ") + std::to_string(i + 1) + ' ' + monitors[i].name;
   }
-  return "vistrel: no monitor '" + wanted + "'; choose one of: " + choices;
+  return NoMonitorText(wanted, choices);
 }
 
 std::optional<std::string> ScaleNotice(QSize mode, QSize logical, QSize picture) {
@@ -62,8 +53,7 @@ std::optional<std::string> ScaleNotice(QSize mode, QSize logical, QSize picture)
   // compositor then resamples it by a quarter pixel.
   if (picture == mode && MapsPixelForPixel(mode, logical)) return std::nullopt;
   const long percent = std::lround(100.0 * mode.width() / logical.width());
-  return "Your desktop scales this screen by " + std::to_string(percent) +
-         " %: the picture is not pixel-exact. Set the scale to 100 % or 200 %.";
+  return ScaleNoticeText(percent);
 }
 
 bool MapsPixelForPixel(QSize mode, QSize logical) {
@@ -72,10 +62,7 @@ bool MapsPixelForPixel(QSize mode, QSize logical) {
          static_cast<long long>(mode.height()) * logical.width();
 }
 
-std::string UnknownModeNotice() {
-  return "Your desktop does not say this screen's resolution: the picture may not be "
-         "pixel-exact.";
-}
+std::string UnknownModeNotice() { return UnknownModeNoticeText(); }
 
 PicturePlan PlanPicture(const std::optional<QSize>& mode, QSize logical, int toolkit_scale,
                         bool own_buffer_possible) {

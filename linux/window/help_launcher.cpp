@@ -4,13 +4,6 @@ QString HelpPagePath(const AppInfo& app) {
   return app.ApplicationDirectory() + QStringLiteral("/Help/Index.htm");
 }
 
-QString HelpFailureMessage(const QString& page_path) {
-  return QStringLiteral(
-             "Couldn't start your Internet Browser. In order to get help on Vistrel open the "
-             "File: '") +
-         page_path + QStringLiteral("'.");
-}
-
 std::optional<HelpFailure> StartHelp(ProcessStarter& starter, const AppInfo& app,
                                      std::function<void(const HelpFailure&)> failed_soon) {
   HelpFailure failure{HelpPagePath(app)};

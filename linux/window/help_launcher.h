@@ -18,9 +18,6 @@ struct HelpFailure {
 // The application directory followed directly by the page's relative path, as it stands.
 QString HelpPagePath(const AppInfo& app);
 
-// The text of the box shown when the help page could not be handed to the opener.
-QString HelpFailureMessage(const QString& page_path);
-
 // Starts the opener on the help page without waiting for it. Returns the failure when it cannot
 // be started; when it starts but soon fails (no browser found), failed_soon is called later.
 std::optional<HelpFailure> StartHelp(ProcessStarter& starter, const AppInfo& app,

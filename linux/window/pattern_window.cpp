@@ -4,7 +4,6 @@
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QScreen>
 #include <algorithm>
@@ -17,8 +16,6 @@
 
 namespace {
 const QEvent::Type kPresentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-constexpr int kHintPointSize = 30;
-constexpr int kNoticePointSize = 14;
 // How often a frame held back for a free buffer is tried again.
 constexpr int kFrameWaitMs = 5;
 // How long a frame waits for the window system's update request before it is drawn anyway: the
@@ -35,7 +32,6 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
   setFlags(Qt::Window | Qt::FramelessWindowHint);
   setTitle(services_.App.Title());
   setIcon(WindowIcon());
-  hint_.SetFont(QStringLiteral("Times New Roman"), kHintPointSize);
   blink_timer_.setInterval(HintBlink::kIntervalMs);
   connect(&blink_timer_, &QTimer::timeout, this, &PatternWindow::OnBlinkTick);
   frame_wait_.setSingleShot(true);
@@ -59,7 +55,16 @@ PatternWindow::PatternWindow(PlatformServices services, QScreen* screen)
 
 PatternWindow::~PatternWindow() = default;
 
-// The window, the surface's idea of the screen and the hint follow the screen's geometry.
+std::optional<std::string> WindowHelpOpener::Open() {
+  PlatformServices& services = window_.services_;
+  const auto failure = StartHelp(services.Processes, services.App, [this](const HelpFailure& late) {
+    window_.Carry(window_.session_.HelpFailedLater(late.PagePath.toStdString()));
+  });
+  if (failure) return failure->PagePath.toStdString();
+  return std::nullopt;
+}
+
+// The window and the picture's size follow the screen's geometry.
 void PatternWindow::FitToScreen() {
   QScreen* s = screen();
   if (!s) return;
@@ -78,7 +83,6 @@ void PatternWindow::FitToScreen() {
   // The screen's new pixels may want another presenter (a fractional scale on Wayland, or a
   // whole one again).
   presenter_.reset();
-  PlaceHint();
   picture_stale_ = true;
   SchedulePresent();
 }
@@ -97,40 +101,15 @@ void PatternWindow::CheckExactness() {
   // mode at the old scale): its picture is judged once the window covers the screen again.
   if (size() != screen()->geometry().size()) return;
   std::optional<std::string> text = exactness_check_(*screen(), presenter_->PictureSize());
-  if (text == notice_text_) return;
-  notice_text_ = std::move(text);
-  if (notice_text_) {
-    *notice_err_ << "vistrel: " << *notice_text_ << std::endl;
-    notice_.emplace();
-    notice_->SetCaption(QString::fromStdString(*notice_text_));
-    notice_->SetFont(QStringLiteral("Times New Roman"), kNoticePointSize);
-  } else {
-    notice_.reset();
-  }
-  PlaceHint();
+  if (text == session_.Notice()) return;
+  if (text) *notice_err_ << "vistrel: " << *text << std::endl;
+  session_.SetNotice(std::move(text));
+  // The notice's strip may grow or shrink: the whole picture, drawn once.
   picture_stale_ = true;
   SchedulePresent();
 }
 
-void PatternWindow::PlaceHint() {
-  const QSize screen_size = screen() ? screen()->geometry().size() : size();
-  const int height = hint_.TextHeight();
-  hint_.SetGeometry(QRect(0, (screen_size.height() - height) / 2, screen_size.width(), height));
-  if (notice_) notice_->SetGeometry(QRect(0, 0, screen_size.width(), notice_->TextHeight()));
-}
-
-void PatternWindow::OnBlinkTick() {
-  blink_.Tick();
-  if (!blink_.Running()) blink_timer_.stop();
-  SchedulePresent();
-}
-
-void PatternWindow::DismissHint() {
-  const bool was_visible = blink_.HintVisible();
-  blink_.Dismiss();
-  blink_timer_.stop();
-  if (was_visible) SchedulePresent();
-}
+void PatternWindow::OnBlinkTick() { Carry(session_.Tick()); }
 
 void PatternWindow::RequestRedraw() {
   ++redraw_requests_;
@@ -138,36 +117,35 @@ void PatternWindow::RequestRedraw() {
   SchedulePresent();
 }
 
-void PatternWindow::ShowHelpFailure(const HelpFailure& failure) {
-  services_.Messages.Show(HelpFailureMessage(failure.PagePath), services_.App.Title());
-}
-
-void PatternWindow::HandleKey(const KeyStroke& stroke) {
+// What the session asks for after an event, in its order: the box first (modal), then the end,
+// then the frame.
+void PatternWindow::Carry(const SessionEffects& effects) {
   if (ending_) return;
-  const KeyEffects effects = ApplyKey(state_, stroke);
-  if (effects.StartHelp) {
-    const auto failure = StartHelp(services_.Processes, services_.App,
-                                   [this](const HelpFailure& late) { ShowHelpFailure(late); });
-    if (failure) {
-      ShowHelpFailure(*failure);
-      // The hint stays, so the user still sees where help is; only a typed character, which is
-      // a key of its own, removes it.
-      if (!stroke.Character) return;
-    }
+  if (!session_.BlinkRunning()) blink_timer_.stop();
+  if (effects.HelpFailure) {
+    services_.Messages.Show(QString::fromStdString(effects.HelpFailure->Text),
+                            QString::fromStdString(effects.HelpFailure->Caption));
   }
-  DismissHint();
   if (effects.Quit) {
     ending_ = true;
     services_.App.EndProgram();
     return;
   }
   if (effects.Redraw) RequestRedraw();
+  if (effects.TextChanged) SchedulePresent();
+}
+
+void PatternWindow::HandleKey(const KeyStroke& stroke) {
+  if (ending_) return;
+  Carry(session_.Key(stroke, opener_));
 }
 
 void PatternWindow::keyPressEvent(QKeyEvent* event) {
   HandleKey(TranslateKey(*event, native_keys_));
   event->accept();
 }
+
+void PatternWindow::Click() { Carry(session_.Click()); }
 
 void PatternWindow::mousePressEvent(QMouseEvent* event) {
   Click();
@@ -195,12 +173,12 @@ void PatternWindow::exposeEvent(QExposeEvent* /*event*/) {
   if (!shown_once_) {
     shown_once_ = true;
     // The blink is timed from the moment the window is first on screen.
-    blink_.Start();
-    if (blink_.Running()) blink_timer_.start();
+    session_.Start();
+    if (session_.BlinkRunning()) blink_timer_.start();
     picture_stale_ = true;
   }
   if (!EnsurePresenter()) return;
-  if (picture_stale_ || blink_.HintVisible() != hint_shown_ || PictureSize() != drawn_size_) {
+  if (picture_stale_ || session_.HintVisible() != hint_shown_ || PictureSize() != drawn_size_) {
     Present();
   } else if (strip_only_) {
     // The window system has painted the uncovered part black again; only the hint is ours.
@@ -228,21 +206,31 @@ QSize PatternWindow::PictureSize() const {
   return presenter_ ? presenter_->PictureSize() : DevicePixels(*this);
 }
 
-// The hint's strip in the picture's pixels.
-QRegion PatternWindow::HintRegion() const {
-  const qreal scale = width() > 0 ? qreal(PictureSize().width()) / width() : 1.0;
-  return hint_.DeviceRect(scale) & QRect(QPoint(0, 0), PictureSize());
+namespace {
+QRect QRectOf(const PixelRect& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+}  // namespace
+
+// The session lays the text out in the picture's pixels, at the screen's density: the presenter's
+// pixels per point of the window.
+void PatternWindow::SyncPicture() {
+  const QSize picture = PictureSize();
+  const double scale = width() > 0 ? double(picture.width()) / width() : 1.0;
+  session_.SetPicture(PixelSizeOf(picture), scale);
 }
 
-QRegion PatternWindow::NoticeRegion() const {
-  if (!notice_) return {};
-  const qreal scale = width() > 0 ? qreal(PictureSize().width()) / width() : 1.0;
-  return notice_->DeviceRect(scale) & QRect(QPoint(0, 0), PictureSize());
+QRect PatternWindow::HintRect() const { return QRectOf(session_.Overlay().HintArea()); }
+
+// The hint's strip in the picture's pixels.
+QRegion PatternWindow::HintRegion() const {
+  return HintRect() & QRect(QPoint(0, 0), PictureSize());
 }
 
 const PictureSource& PatternWindow::Source() {
-  source_.Text = NoticeRegion();
-  if (hint_shown_) source_.Text += HintRegion();
+  SyncPicture();
+  source_.Text = QRegion();
+  for (const PixelRect& area : session_.TextAreas()) source_.Text += QRectOf(area);
   return source_;
 }
 
@@ -266,31 +254,16 @@ void PatternWindow::SchedulePresent() {
   }
 }
 
-// Any part of the picture, from the state alone: the generators' band, then the notice and the
-// hint over it in the window's logical coordinates.
+// Any part of the picture, from the session alone: the patterns, then the text over them.
 void PatternWindow::PaintBand(QImage& band, QPoint origin) {
-  const QSize picture = PictureSize();
-  surface_.SetScreenSize(PixelSizeOf(picture));
-  surface_.Bind(PixelsOf(band), PixelPointOf(origin), PixelSizeOf(picture));
-  ::ReDraw(state_, surface_);
-  surface_.Unbind();
-  if (!notice_ && !hint_shown_) return;
-  QPainter painter(&band);
-  painter.translate(-origin);
-  if (width() > 0 && height() > 0) {
-    painter.scale(qreal(picture.width()) / width(), qreal(picture.height()) / height());
-  }
-  if (notice_) notice_->Paint(painter);
-  if (hint_shown_) hint_.Paint(painter);
+  SyncPicture();
+  session_.Render(PixelsOf(band), PixelPointOf(origin));
 }
 
-// The generators' part of an area alone, as rectangles: the text over it is PaintBand's.
+// The patterns' part of an area alone, as rectangles: the text over it is PaintBand's.
 void PatternWindow::FillPatterns(FillSink& sink, const QRect& area) {
-  const QSize picture = PictureSize();
-  surface_.SetScreenSize(PixelSizeOf(picture));
-  surface_.Bind(sink, PixelRectOf(area), PixelSizeOf(picture));
-  ::ReDraw(state_, surface_);
-  surface_.Unbind();
+  SyncPicture();
+  session_.RenderPatterns(sink, PixelRectOf(area));
 }
 
 void PatternWindow::Present() {
@@ -316,12 +289,12 @@ void PatternWindow::Present() {
   QRegion dirty;
   if (picture_stale_) {
     dirty = QRect(QPoint(0, 0), picture);
-  } else if (blink_.HintVisible() != hint_shown_) {
+  } else if (session_.HintVisible() != hint_shown_) {
     dirty = HintRegion();
   } else {
     return;
   }
-  hint_shown_ = blink_.HintVisible();
+  hint_shown_ = session_.HintVisible();
   presenter_->Present(dirty, Source());
   RunAfterFirstFrame();
   if (picture_stale_) {
@@ -336,8 +309,9 @@ void PatternWindow::Present() {
 
 bool PatternWindow::StartsBlack() const {
   // A notice is drawn with the whole picture, never in the hint's strip alone.
-  if (notice_) return false;
-  return std::none_of(state_.PatternOn.begin(), state_.PatternOn.end(), [](bool on) { return on; });
+  if (session_.Notice()) return false;
+  const auto& on = session_.State().PatternOn;
+  return std::none_of(on.begin(), on.end(), [](bool k) { return k; });
 }
 
 // The start picture is black, and so is the window on screen already: drawing the whole frame
@@ -347,7 +321,7 @@ void PatternWindow::PresentHintStripOnly() {
   strip_only_ = true;
   drawn_size_ = PictureSize();  // the black picture the window system shows
   picture_stale_ = false;
-  hint_shown_ = blink_.HintVisible();
+  hint_shown_ = session_.HintVisible();
   if (hint_shown_) {
     presenter_->Present(HintRegion(), Source());
     RunAfterFirstFrame();

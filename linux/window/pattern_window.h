@@ -11,17 +11,26 @@
 #include <string>
 
 #include "app_info.h"
-#include "hint_blink.h"
-#include "hint_label.h"
 #include "key_commands.h"
 #include "key_translation.h"
 #include "message_box.h"
 #include "pattern_state.h"
 #include "picture_presenter.h"
 #include "process_starter.h"
-#include "raster_surface.h"
+#include "session.h"
 
 struct HelpFailure;
+class PatternWindow;
+
+// F1's opener for the session: the document opener through the platform's process start.
+class WindowHelpOpener final : public HelpOpener {
+ public:
+  explicit WindowHelpOpener(PatternWindow& window) : window_(window) {}
+  std::optional<std::string> Open() override;
+
+ private:
+  PatternWindow& window_;
+};
 
 // The platform services the window calls; tests hand in fakes.
 struct PlatformServices {
@@ -30,11 +39,11 @@ struct PlatformServices {
   AppInfo& App;
 };
 
-// The one full-screen window: toolkit events in, one present out. What a key does is
-// ApplyKey's business and when the hint shows is HintBlink's; the window turns their answers
-// into pixels. Every part of the picture is painted from the state, hint and notice included,
-// so the presenter may keep the frame or paint it again band by band; a burst of keys costs one
-// frame: the redraw waits for the pending input.
+// The one full-screen window: toolkit events in, one present out. What a key, a click or a tick
+// does, and what the picture and its text look like, is the session's business; the window turns
+// its answers into pixels on screen. Every part of the picture is painted from the state, hint and
+// notice included, so the presenter may keep the frame or paint it again band by band; a burst of
+// keys costs one frame: the redraw waits for the pending input.
 class PatternWindow final : public QWindow {
   Q_OBJECT
 
@@ -47,12 +56,13 @@ class PatternWindow final : public QWindow {
   // One key press, already translated from the toolkit's event.
   void HandleKey(const KeyStroke& stroke);
   // A click anywhere, the hint included.
-  void Click() { DismissHint(); }
+  void Click();
   void OnBlinkTick();
 
-  const PatternState& State() const { return state_; }
-  const HintBlink& Blink() const { return blink_; }
-  const HintLabel& Hint() const { return hint_; }
+  const PatternState& State() const { return session_.State(); }
+  const HintBlink& Blink() const { return session_.Blink(); }
+  // The hint's strip in the picture's device pixels, shown or not.
+  QRect HintRect() const;
   // Says why a picture of this many device pixels is not exact on the screen (the compositor
   // scales it), or nothing when it is exact.
   using ExactnessCheck = std::function<std::optional<std::string>(const QScreen&, QSize picture)>;
@@ -69,7 +79,7 @@ class PatternWindow final : public QWindow {
   // Asks the exactness check again, for an answer that may change with time alone.
   void RecheckExactness() { CheckExactness(); }
   // The notice on screen, if any.
-  const std::optional<std::string>& Notice() const { return notice_text_; }
+  const std::optional<std::string>& Notice() const { return session_.Notice(); }
   const QTimer& BlinkTimer() const { return blink_timer_; }
   // Key presses that asked for a new picture, and pictures actually drawn: a burst of the first
   // costs one of the second.
@@ -90,11 +100,12 @@ class PatternWindow final : public QWindow {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void DismissHint();
+  friend class WindowHelpOpener;
+  void Carry(const SessionEffects& effects);
   void RequestRedraw();
-  void ShowHelpFailure(const HelpFailure& failure);
   void FitToScreen();
-  void PlaceHint();
+  // Tells the session the picture's pixels and density, as the presenter has them now.
+  void SyncPicture();
   void SchedulePresent();
   void PresentIfScheduled();
   void Present();
@@ -109,20 +120,15 @@ class PatternWindow final : public QWindow {
   void RunAfterFirstFrame();
   QSize PictureSize() const;
   QRegion HintRegion() const;
-  QRegion NoticeRegion() const;
 
   PlatformServices services_;
   // The platform is fixed for the life of the process: asked once, not on every key.
   const bool native_keys_ = PlatformHasNativeKeycodes(QGuiApplication::platformName());
-  PatternState state_;
-  ::RasterSurface surface_;  // qualified: QSurface has an enumerator of the same name
-  HintLabel hint_;
-  std::optional<HintLabel> notice_;
-  std::optional<std::string> notice_text_;
+  Session session_;
+  WindowHelpOpener opener_{*this};
   ExactnessCheck exactness_check_;
   std::ostream* notice_err_ = nullptr;
   std::function<void()> after_first_frame_;
-  HintBlink blink_;
   QTimer blink_timer_;
   QTimer frame_wait_;
   QTimer update_patience_;

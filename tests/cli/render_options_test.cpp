@@ -71,6 +71,20 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
       {{"--version", "--size", "0x0"}, Expect(Action::kVersion, "")},
       {{"-help=yes"}, Expect(Action::kHelp, "")},
       {{"--version", "--", "--help"}, Expect(Action::kVersion, "")},
+      // The hint at a density, in any locale's notation of the program's own: a point.
+      {{"--hint", "-o", "a.png"},
+       [] {
+         RenderOptions o = Expect(Action::kRender, "a.png");
+         o.hint = true;
+         return o;
+       }()},
+      {{"--hint", "--scale=1.25", "--all", "d"},
+       [] {
+         RenderOptions o = Expect(Action::kAll, "d");
+         o.hint = true;
+         o.scale = 1.25;
+         return o;
+       }()},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -82,8 +96,14 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
 
 // The error messages themselves are checked on the program, where they are seen.
 TEST(RenderOptionsTest, ErrorsAreOneLineAndNameTheCulprit) {
-  const std::vector<Args> bad = {
-      {"--size", "1920", "-o", "a.png"}, {"--pen", "11", "-o", "a.png"}, {"--frobnicate"}, {}};
+  const std::vector<Args> bad = {{"--size", "1920", "-o", "a.png"},
+                                 {"--pen", "11", "-o", "a.png"},
+                                 {"--frobnicate"},
+                                 {},
+                                 {"--scale", "1,5", "-o", "a.png"},
+                                 {"--scale", "0.25", "-o", "a.png"},
+                                 {"--scale", "1.5x", "-o", "a.png"},
+                                 {"--scale", "nan", "-o", "a.png"}};
   for (const Args& args : bad) {
     const ParsedOptions parsed = ParseRenderOptions(args);
     ASSERT_FALSE(parsed.ok());
@@ -138,8 +158,9 @@ TEST(RenderOptionsTest, AllSetNamesAreTheDocumentedOnesInOrder) {
 
 TEST(RenderOptionsTest, HelpExplainsEveryOption) {
   const std::string help = RenderHelpText();
-  for (const char* option : {"--size", "--patterns", "--pen", "--grid", "--color", "-o FILE",
-                             "-o -", "--all", "--help", "--version", "Exit status"}) {
+  for (const char* option :
+       {"--size", "--patterns", "--pen", "--grid", "--color", "--hint", "--scale", "-o FILE",
+        "-o -", "--all", "--help", "--version", "Exit status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -110,7 +110,7 @@ void CheckPicture(PatternWindow& window) {
   surface.Bind(PixelsOf(expected));
   ReDrawEveryPattern(window.State(), surface);
   const bool hint = window.Blink().HintVisible();
-  const QRect strip = window.Hint().DeviceRect(window.screen()->devicePixelRatio());
+  const QRect strip = window.HintRect();
   for (int y = 0; y < size.height(); ++y) {
     for (int x = 0; x < size.width(); ++x) {
       if (hint && strip.contains(x, y)) continue;

@@ -310,7 +310,7 @@ class RandomRun {
     const QImage expected = reliability::ExpectedPicture(model_, size);
     if (actual.size() != size) return Fail("picture size differs");
     // The hint, where it is shown, is a black strip with red text over the picture.
-    const QRect strip = window_->Hint().DeviceRect(screen->devicePixelRatio());
+    const QRect strip = window_->HintRect();
     if (model_.hint && CountRed(actual, strip.intersected(actual.rect())) < 20) {
       return Fail("the hint is not on the picture");
     }

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "qimage_pixels.h"
+#include "text_overlay.h"
 #include "window_fixture.h"
 
 namespace {
@@ -36,7 +38,7 @@ TEST_F(BlinkTest, ClickDuringEachPhaseRemovesTheHintForGood) {
 
 TEST_F(BlinkTest, HintIsCentredRedOnBlackAndLeavesNoTrace) {
   const QImage shown = window->Picture();
-  const QRect strip = window->Hint().Geometry();
+  const QRect strip = window->HintRect();
   EXPECT_EQ(strip.left(), 0);
   EXPECT_EQ(strip.width(), window->screen()->geometry().width());
   EXPECT_NEAR(strip.center().y(), window->screen()->geometry().height() / 2, 1);
@@ -55,6 +57,13 @@ TEST_F(BlinkTest, HintIsCentredRedOnBlackAndLeavesNoTrace) {
     }
   }
   EXPECT_GT(red, 100);
+  // The hint is the core's, pixel for pixel: what vistrel-render --hint draws.
+  QImage expected(shown.size(), QImage::Format_RGB32);
+  expected.fill(Qt::black);
+  TextOverlay overlay;
+  overlay.SetPicture(PixelSizeOf(expected.size()), 1.0);
+  overlay.Paint(PixelsOf(expected), {});
+  EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected);
 
   window->Click();
   const QImage gone = window->Picture();

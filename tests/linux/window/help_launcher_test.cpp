@@ -4,16 +4,15 @@
 #include <QImage>
 #include <QTest>
 
+#include "user_texts.h"
 #include "window_fixture.h"
 
 namespace {
 using HelpLauncherTest = WindowTest;
 
+// The wording is the core's own; here it is the path that matters, as the window built it.
 QString FailureText(const QString& page) {
-  return QStringLiteral(
-             "Couldn't start your Internet Browser. In order to get help on Vistrel open the "
-             "File: '") +
-         page + QStringLiteral("'.");
+  return QString::fromStdString(HelpFailureText(page.toStdString()));
 }
 
 struct DirectoryCase {
