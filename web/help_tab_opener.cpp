@@ -6,8 +6,8 @@ namespace {
 // The URL is made once: every tab the page opens shows the same blob.
 EM_JS(int, OpenHelpTab, (), {
   if (!Module.vistrelHelpUrl) {
-    Module.vistrelHelpUrl =
-        URL.createObjectURL(new Blob([VISTREL_HELP_PAGE], {type : 'text/html'}));
+    const page = new Blob([VISTREL_HELP_PAGE]);
+    Module.vistrelHelpUrl = URL.createObjectURL(page.slice(0, page.size, 'text/html'));
   }
   try {
     return window.open(Module.vistrelHelpUrl, '_blank') ? 1 : 0;

@@ -345,8 +345,10 @@ async function checkKeys(browser, url) {
   await page.keyboard.press('F1');
   const help = await (await opened).page();
   await help.waitForFunction(() => document.readyState === 'complete');
-  const helpText = await help.evaluate(() => document.body.innerText);
-  check(help.url().startsWith('blob:') && helpText.includes('In a web browser'),
+  const [helpType, helpText] = await help.evaluate(() => [document.contentType,
+    document.body.innerText]);
+  check(help.url().startsWith('blob:') && helpType === 'text/html' &&
+        helpText.includes('In a web browser'),
         `F1 opens the bundled help page (${help.url()})`);
   await help.close();
   check(!(await fullScreen(page)), 'F1 does not ask for full screen');
@@ -466,7 +468,7 @@ async function checkNotices(browser, url) {
 
 // How long a key takes to its picture, at the largest window the browser gives.
 async function measureKeys(browser, url) {
-  // Full screen would shrink the headless window to 800x600.
+  // Full screen would give the window the headless screen's size (800x600 unless told).
   const page = await open(browser, url, () => {
     Element.prototype.requestFullscreen = () => Promise.resolve();
   });
@@ -501,6 +503,16 @@ await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const served = `http://127.0.0.1:${server.address().port}/vistrel.html`;
 const fromFile = pathToFileURL(path.join(pageDir, 'vistrel.html')).href;
 const started = Date.now();
+
+// The page carries the font, so its source carries the font's licence, word for word (emcc
+// folds runs of blank lines).
+{
+  const source = fs.readFileSync(path.join(pageDir, 'vistrel.html'), 'utf8');
+  const comment = /<!--([\s\S]*?)-->/.exec(source)?.[1] ?? '';
+  const lines = (text) => text.split(/\r?\n/).filter((line) => line.trim()).join('\n');
+  const licence = fs.readFileSync(new URL('../../resources/fonts/OFL.txt', import.meta.url), 'utf8');
+  check(lines(comment) === lines(licence), "the page's source carries the font's licence");
+}
 try {
   for (const scale of [1, 1.25, 1.5, 2]) {
     // The hint full screen at 1920x1080 device pixels, at the two scales it is checked at.
