@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "help_tab_opener.h"
@@ -34,31 +35,23 @@ void RenderArea(const PixelRect& area) {
   session.Render(band, {area.left, area.top});
 }
 
-void RenderAll() {
-  if (picture) session.Render(picture->Buffer());
-}
+void RenderAll() { session.Render(picture->Buffer()); }
 
 // Effects as bits for the script: 1 redrawn, 2 text strips drawn again, 4 quit, 8 help failed
-// (16, the help asked for, is vistrel_key's).
-// The text strips that stood before the event (before) and those that stand now are drawn again.
+// (16, the help asked for, is vistrel_key's). The text strips that stood before the event and
+// those that stand now are drawn again.
 int Present(const SessionEffects& effects, const std::vector<PixelRect>& before) {
   changed_strips.assign(1, 0);
-  if (!picture) return 0;
-  if (effects.Redraw) {
+  if (picture && effects.Redraw) {
     RenderAll();
-  } else if (effects.TextChanged) {
+  } else if (picture && effects.TextChanged) {
     std::vector<PixelRect> strips = before;
     for (const PixelRect& area : session.TextAreas()) {
       if (std::find(strips.begin(), strips.end(), area) == strips.end()) strips.push_back(area);
     }
     for (const PixelRect& area : strips) {
-      // A strip of a picture since shrunk.
-      const PixelRect clipped{area.left, area.top, std::min(area.right, picture->Size().width),
-                              std::min(area.bottom, picture->Size().height)};
-      if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) continue;
-      RenderArea(clipped);
-      changed_strips.insert(changed_strips.end(),
-                            {clipped.left, clipped.top, clipped.right, clipped.bottom});
+      RenderArea(area);
+      changed_strips.insert(changed_strips.end(), {area.left, area.top, area.right, area.bottom});
       ++changed_strips[0];
     }
   }

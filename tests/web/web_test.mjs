@@ -219,15 +219,41 @@ async function checkPictures(browser, url, scale, origin) {
   await page.close();
 }
 
+// Every frame the page puts on the canvas, as [time, whether the hint (or any text) stands on
+// it], in window.hintFrames.
+function watchHint() {
+  window.addEventListener('DOMContentLoaded', () => {
+    window.hintFrames = [];
+    const canvas = document.getElementById('picture');
+    new MutationObserver(() => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let red = false;
+      for (let i = 0; i < data.length && !red; i += 4) {
+        red = data[i] > 0 && data[i + 1] === 0 && data[i + 2] === 0;
+      }
+      window.hintFrames.push([performance.now(), red]);
+    }).observe(canvas, { attributes: true, attributeFilter: ['data-frames'] });
+  });
+}
+
+// Whether a screenshot shows text: red on black, as the start-up picture's only colour.
+const showsText = (shot) => {
+  for (let i = 0; i < shot.rgb.length; i += 3) {
+    if (shot.rgb[i] > 0 && shot.rgb[i + 1] === 0 && shot.rgb[i + 2] === 0) return true;
+  }
+  return false;
+};
+
 // The start-up picture, screenshot from a fresh page (full screen from the start, as a gesture
-// would ask for it, where screen is given), or null. It counts only from before the blink's first
-// step: the canvas stayed as it was while Chromium took it, or the screenshot was done before
-// 1.6 s (the hint is hidden from 0.8 s to at least 1.6 s). A busy machine may miss that: tried
-// again, a few times.
+// would ask for it, where screen is given), or null. It counts only from the hint's first
+// showing: begun before 0.8 s, and while Chromium took it the page put no frame with the hint
+// (its second showing), and none at all unless the screenshot has the hint, from before the
+// frame that hid it. A busy machine, slow to take screenshots, may miss that: tried again.
 async function startPicture(browser, url, what, screen) {
-  for (let tries = 1; tries <= 3; ++tries) {
+  for (let tries = 1; tries <= 4; ++tries) {
     const page = await browser.newPage();
     page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+    await page.evaluateOnNewDocument(watchHint);
     await page.goto(url, { waitUntil: 'domcontentloaded' });
     if (screen) {
       const session = await page.createCDPSession();
@@ -239,17 +265,23 @@ async function startPicture(browser, url, what, screen) {
     await page.waitForFunction((width, height) => Number(picture.dataset.frames) >= 1 &&
       (!width || (document.fullscreenElement && picture.width === width &&
                   picture.height === height)), {}, screen?.width, screen?.height);
-    const state = () => page.evaluate(() => [Number(picture.dataset.frames),
+    await page.evaluate(() => new Promise((done) =>
+      requestAnimationFrame(() => requestAnimationFrame(done))));
+    const state = () => page.evaluate(() => [window.hintFrames.length,
       performance.now() - performance.getEntriesByName('vistrel-ready')[0].startTime]);
     const [framesBefore, start] = await state();
     const shot = await screenshot(page, what);
-    const [framesAfter, end] = await state();
+    const [, end] = await state();
+    const during = await page.evaluate((n) => window.hintFrames.slice(n).map(([, red]) => red),
+                                       framesBefore);
     await page.close();
     figures.push(`${what}: screenshot from ${start.toFixed(0)} to ${end.toFixed(0)} ms after ` +
-                 `the first picture (try ${tries})`);
-    if (framesAfter === framesBefore || end < 1600) return shot;
+                 `the first picture, ${during.length} frames meanwhile (try ${tries})`);
+    const firstShowing = start < 800 && !during.includes(true) &&
+      (during.length === 0 || (shot && showsText(shot)));
+    if (firstShowing) return shot;
   }
-  check(false, `${what}: no screenshot from before the blink's first step in 3 tries`);
+  check(false, `${what}: no screenshot of the hint's first showing in 4 tries`);
   return null;
 }
 
@@ -376,24 +408,11 @@ async function checkKeys(browser, url) {
   await page.close();
 
   // The blink on the canvas: shown, hidden at 0.8 s, shown at 1.6 s, gone at 2.4 s.
-  page = await open(browser, url, () => {
-    window.addEventListener('DOMContentLoaded', () => {
-      window.hintShown = [];
-      const canvas = document.getElementById('picture');
-      new MutationObserver(() => {
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-        let red = false;
-        for (let i = 0; i < data.length && !red; i += 4) {
-          red = data[i] > 0 && data[i + 1] === 0 && data[i + 2] === 0;
-        }
-        window.hintShown.push([performance.now(), red]);
-      }).observe(canvas, { attributes: true, attributeFilter: ['data-frames'] });
-    });
-  });
+  page = await open(browser, url, watchHint);
   await new Promise((done) => setTimeout(done, 3000));
   const shown = await page.evaluate(() => {
     const ready = performance.getEntriesByName('vistrel-ready')[0].startTime;
-    return window.hintShown.map(([t, red]) => [Math.round(t - ready), red]);
+    return window.hintFrames.map(([t, red]) => [Math.round(t - ready), red]);
   });
   // The frames where the hint came or went, after the first.
   const changes = shown.filter(([, red], i) => i > 0 && red !== shown[i - 1][1]);
