@@ -47,7 +47,7 @@ SessionEffects Session::Key(const KeyStroke& stroke, HelpOpener& opener) {
   SessionEffects effects = DismissHint();
   effects.HelpFailure = std::move(failure);
   if (keys.Quit) {
-    ended_ = true;
+    ended_ = quit_ == QuitMeaning::kEnd;
     effects.Quit = true;
     return effects;
   }

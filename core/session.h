@@ -46,12 +46,17 @@ struct SessionEffects {
   bool operator==(const SessionEffects&) const = default;
 };
 
+// What a quit asks of the front end: to end the program, or, in a page that cannot close itself,
+// to leave full screen while the run goes on.
+enum class QuitMeaning { kEnd, kLeaveFullScreen };
+
 // The whole run as the user sees it: the picture's state, the hint's blink and the text over the
 // picture, and what every key, click and tick does, in which order. A front end turns its
 // platform's events into these calls, then carries out the effects and shows Render's pixels.
 class Session {
  public:
   Session() = default;
+  explicit Session(QuitMeaning quit) : quit_(quit) {}
 
   // The picture covers the screen: its size in pixels, and the screen's density as a multiple
   // of 96 dots per inch (the text's size follows it).
@@ -97,6 +102,7 @@ class Session {
   PixelSize picture_;
   std::optional<std::string> notice_;
   bool prompt_shown_ = false;
+  QuitMeaning quit_ = QuitMeaning::kEnd;
   bool ended_ = false;
 };
 

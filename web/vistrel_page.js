@@ -1,51 +1,90 @@
-// The page around the core: the canvas in the screen's own pixels, the keys, the hint, full
-// screen and the help page. The core draws; this only shows what it drew.
+// The page around the core: the canvas in the screen's own pixels, the events, the blink's timer,
+// full screen and the help failure box. The core decides and draws, text included; this only
+// shows what it drew.
 (function () {
   'use strict';
   const canvas = document.getElementById('picture');
   const context = canvas.getContext('2d', { alpha: false });
-  const hint = document.getElementById('hint');
-  const fullscreenLine = document.getElementById('fullscreen-line');
-  const notice = document.getElementById('notice');
   const failureBox = document.getElementById('help-failure');
 
+  // The effects' bits, as browser_page.cpp gives them.
   const kRedrawn = 1;
-  const kHelp = 2;
+  const kTextChanged = 2;
   const kQuit = 4;
+  const kHelpFailed = 8;
+  const kHelpAsked = 16;
+  const kNoNotice = 0;
+  const kZoomNotice = 1;
+  const kPinchNotice = 2;
   let ready = false;
   let size = null;
   let pixels = 0;
   let frames = 0;
-  let hintShown = true;
   let blinkTimer = 0;
-  let sizeNotice = null;
-  let helpUrl = null;
+  let zoomPercent = 0;
   let watchedRatio = 0;
+  let deviceBoxes = false;
 
-  function paint() {
-    if (!ready || !size) return;
+  function imageData() {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, size.width * size.height * 4);
-    context.putImageData(new ImageData(bytes, size.width, size.height), 0, 0);
+    return new ImageData(bytes, size.width, size.height);
+  }
+
+  function present(bits) {
+    if (!ready || !size) return;
+    if (bits & kRedrawn) {
+      context.putImageData(imageData(), 0, 0);
+    } else if (bits & kTextChanged) {
+      // Only the strips the core drew again.
+      const strips = Module._vistrel_changed_strips() >> 2;
+      const image = imageData();
+      for (let i = 0; i < HEAP32[strips]; ++i) {
+        const [left, top, right, bottom] = HEAP32.subarray(strips + 1 + 4 * i, strips + 5 + 4 * i);
+        context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+      }
+    } else {
+      return;
+    }
     canvas.dataset.frames = String(++frames);
   }
 
-  // The core draws at the canvas's size in device pixels, so one picture pixel is one pixel of
-  // the screen; exact says whether that size is really the screen's.
-  function resizeTo(width, height, inexactRatio) {
-    sizeNotice = inexactRatio ? 'Your browser scales this page by ' + Math.round(inexactRatio * 100) +
-      ' %: the picture is not pixel-exact. Set the zoom to 100 %.' : null;
-    updateLabels();
-    if (width < 1 || height < 1) return;
-    if (size && size.width === width && size.height === height) return;
-    size = { width: width, height: height };
-    canvas.width = width;
-    canvas.height = height;
-    if (ready) pixels = Module._vistrel_resize(width, height);
-    paint();
+  function fullScreen() {
+    return Boolean(document.fullscreenElement || document.webkitFullscreenElement);
   }
 
-  // Where the browser cannot say the device size: the fractional CSS size times the ratio, and
-  // a zoom noticed through the resolution it changes.
+  // Which notice stands over the picture; the core words it.
+  function updateNotice() {
+    if (!ready) return;
+    const pinched = window.visualViewport && Math.abs(window.visualViewport.scale - 1) > 1e-6;
+    if (pinched) present(Module._vistrel_notice(kPinchNotice, 0));
+    else if (zoomPercent) present(Module._vistrel_notice(kZoomNotice, zoomPercent));
+    else present(Module._vistrel_notice(kNoNotice, 0));
+  }
+
+  function updatePrompt() {
+    if (ready) present(Module._vistrel_full_screen_prompt(fullScreen() ? 0 : 1));
+  }
+
+  // The core draws at the canvas's size in device pixels, so one picture pixel is one pixel of
+  // the screen, and its text at the screen's density; inexactRatio says that size is not the
+  // screen's.
+  function resizeTo(width, height, inexactRatio) {
+    zoomPercent = inexactRatio ? Math.round(inexactRatio * 100) : 0;
+    updateNotice();
+    if (width < 1 || height < 1) return;
+    const scale = window.devicePixelRatio || 1;
+    if (size && size.width === width && size.height === height && size.scale === scale) return;
+    if (!size || size.width !== width || size.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    size = { width: width, height: height, scale: scale };
+    if (!ready) return;
+    pixels = Module._vistrel_resize(width, height, scale);
+    present(kRedrawn);
+  }
+
+  // Where the browser cannot say the device size: the fractional CSS size times the ratio.
   function measureFromRect() {
     const rect = canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
@@ -54,17 +93,25 @@
     const whole = Math.abs(width - Math.round(width)) < 0.01 &&
       Math.abs(height - Math.round(height)) < 0.01;
     resizeTo(Math.round(width), Math.round(height), whole ? 0 : ratio);
-    if (window.matchMedia && ratio !== watchedRatio) {
-      watchedRatio = ratio;
-      window.matchMedia('(resolution: ' + ratio + 'dppx)')
-        .addEventListener('change', measureFromRect, { once: true });
-    }
+  }
+
+  // A zoom changes the ratio, and with it the text's size, even where the device size stays.
+  function watchRatio() {
+    const ratio = window.devicePixelRatio || 1;
+    if (!window.matchMedia || ratio === watchedRatio) return;
+    watchedRatio = ratio;
+    window.matchMedia('(resolution: ' + ratio + 'dppx)').addEventListener('change', () => {
+      if (deviceBoxes && size) resizeTo(size.width, size.height, 0);
+      else measureFromRect();
+      watchRatio();
+    }, { once: true });
   }
 
   function watchSize() {
     const observer = new ResizeObserver((entries) => {
       const entry = entries[entries.length - 1];
       const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      deviceBoxes = Boolean(box);
       if (box) resizeTo(box.inlineSize, box.blockSize, 0);
       else measureFromRect();
     });
@@ -73,13 +120,8 @@
     } catch (e) {
       observer.observe(canvas);
     }
-    placeHint();
-    window.addEventListener('resize', placeHint);
-    if (window.visualViewport) window.visualViewport.addEventListener('resize', updateLabels);
-  }
-
-  function fullScreen() {
-    return Boolean(document.fullscreenElement || document.webkitFullscreenElement);
+    watchRatio();
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', updateNotice);
   }
 
   function askFullScreen() {
@@ -97,63 +139,36 @@
     if (left && left.catch) left.catch(() => {});
   }
 
-  // The label's first line stands in the middle of the window, as on the desktop.
-  function placeHint() {
-    const top = Math.floor((window.innerHeight - hint.offsetHeight) / 2);
-    hint.style.top = top + 'px';
-    fullscreenLine.style.top = top + hint.offsetHeight + 'px';
-  }
-
-  function updateLabels() {
-    hint.hidden = !hintShown;
-    fullscreenLine.hidden = !hintShown || fullScreen();
-    // A hidden label has no height to place it by: placed again whenever it shows.
-    if (hintShown) placeHint();
-    const pinched = window.visualViewport && Math.abs(window.visualViewport.scale - 1) > 1e-6;
-    const text = pinched ? 'This page is zoomed in: the picture is not pixel-exact. ' +
-      'Zoom back out.' : sizeNotice;
-    notice.hidden = !text;
-    if (text && notice.textContent !== text) notice.textContent = text;
-  }
-
-  function blinkStep(step) {
-    const bits = Module._vistrel_blink(step);
-    hintShown = (bits & 1) !== 0;
-    if ((bits & 2) === 0 && blinkTimer) {
+  function stopBlinkWhenDone() {
+    if (blinkTimer && !Module._vistrel_blink_running()) {
       clearInterval(blinkTimer);
       blinkTimer = 0;
     }
-    updateLabels();
   }
 
-  function openHelp() {
-    if (!helpUrl) {
-      helpUrl = URL.createObjectURL(new Blob([VISTREL_HELP_PAGE], { type: 'text/html' }));
-    }
-    let tab = null;
-    try {
-      tab = window.open(helpUrl, '_blank');
-    } catch (e) {
-      tab = null;
-    }
-    if (tab) return true;
-    const page = new URL('Help/Index.htm', window.location.href).href;
+  function coreText(address) {
+    const end = HEAPU8.indexOf(0, address);
+    return new TextDecoder().decode(HEAPU8.subarray(address, end));
+  }
+
+  function showHelpFailure() {
+    document.getElementById('help-failure-caption').textContent =
+      coreText(Module._vistrel_help_failure(0));
     document.getElementById('help-failure-text').textContent =
-      "Couldn't start your Internet Browser. In order to get help on Vistrel open the File: '" +
-      page + "'.";
+      coreText(Module._vistrel_help_failure(1));
     failureBox.hidden = false;
     document.getElementById('help-failure-ok').focus();
-    return false;
   }
 
   // Keys by place where the desktop goes by place: F1, the digit row, the number pad, letters.
+  // A digit key's code is its digit's character code; the core says which are patterns.
   function keyCodeOf(event) {
     const f = /^F([1-9]|1[0-2])$/.exec(event.key);
     if (f) return 111 + Number(f[1]);
     const code = event.code || '';
-    let m = /^Digit([1-6])$/.exec(code);
+    let m = /^Digit([0-9])$/.exec(code);
     if (m) return 48 + Number(m[1]);
-    if (!code && /^[1-6]$/.test(event.key)) return event.key.charCodeAt(0);
+    if (!code && /^[0-9]$/.test(event.key)) return event.key.charCodeAt(0);
     m = /^Numpad([0-9])$/.exec(code);
     if (m) return 96 + Number(m[1]);
     m = /^Key([A-Z])$/.exec(code);
@@ -181,10 +196,6 @@
     return character;
   }
 
-  function dismissHint() {
-    if (ready) blinkStep(2);
-  }
-
   function onKeyDown(event) {
     // The system's own shortcuts (Command on a Mac) stay the browser's.
     if (!ready || event.metaKey || event.isComposing) return;
@@ -197,39 +208,47 @@
     }
     const keyCode = keyCodeOf(event);
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
-    const effects = Module._vistrel_key(keyCode, modifiers, characterOf(event));
-    if (effects !== 0 || (event.ctrlKey && keyCode >= 49 && keyCode <= 54)) event.preventDefault();
-    if (effects & kRedrawn) paint();
-    if (effects & kHelp) {
-      // After a failure the hint goes on blinking, as on the desktop.
-      if (!openHelp()) return;
-    } else if (effects & kQuit) {
-      leaveFullScreen();
-    } else if (event.key !== 'Escape' && !/^F\d+$/.test(event.key)) {
-      askFullScreen();
+    const bits = Module._vistrel_key(keyCode, modifiers, characterOf(event));
+    // A key the page acts on is not the browser's too; Ctrl with a pattern's key always is ours.
+    if ((bits & (kRedrawn | kQuit | kHelpFailed | kHelpAsked)) ||
+        (event.ctrlKey && Module._vistrel_pattern_key(keyCode))) {
+      event.preventDefault();
     }
-    dismissHint();
+    present(bits);
+    stopBlinkWhenDone();
+    if (bits & kHelpFailed) showHelpFailure();
+    if (bits & kQuit) leaveFullScreen();
+    else if (event.key !== 'Escape' && !/^F\d+$/.test(event.key)) askFullScreen();
   }
 
   function onClick(event) {
     if (!ready || failureBox.contains(event.target)) return;
-    dismissHint();
+    present(Module._vistrel_click());
+    stopBlinkWhenDone();
     askFullScreen();
   }
 
   function start() {
     ready = true;
-    if (size) pixels = Module._vistrel_resize(size.width, size.height);
-    paint();
-    blinkStep(0);
-    if (hintShown) blinkTimer = setInterval(() => blinkStep(1), Module._vistrel_blink_interval());
+    Module._vistrel_full_screen_prompt(fullScreen() ? 0 : 1);
+    updateNotice();
+    if (size) {
+      pixels = Module._vistrel_resize(size.width, size.height, size.scale);
+      present(kRedrawn);
+    }
+    if (Module._vistrel_start()) {
+      blinkTimer = setInterval(() => {
+        present(Module._vistrel_tick());
+        stopBlinkWhenDone();
+      }, Module._vistrel_blink_interval());
+    }
     performance.mark('vistrel-ready');
   }
 
   document.addEventListener('keydown', onKeyDown);
   document.addEventListener('click', onClick);
-  document.addEventListener('fullscreenchange', updateLabels);
-  document.addEventListener('webkitfullscreenchange', updateLabels);
+  document.addEventListener('fullscreenchange', updatePrompt);
+  document.addEventListener('webkitfullscreenchange', updatePrompt);
   document.getElementById('help-failure-ok').addEventListener('click', () => {
     failureBox.hidden = true;
   });

@@ -83,6 +83,21 @@ TEST(SessionKeys, QuitEndsTheSessionWithoutDrawing) {
   EXPECT_FALSE(session.HelpFailedLater("/x").HelpFailure.has_value());
 }
 
+TEST(SessionKeys, QuitInAPageLeavesFullScreenAndTheRunGoesOn) {
+  Session session(QuitMeaning::kLeaveFullScreen);
+  session.SetPicture({320, 200}, 1.0);
+  session.Start();
+  FakeOpener opener;
+  session.Key(Char('1'), opener);
+  const SessionEffects quit = session.Key(Char('q'), opener);
+  EXPECT_TRUE(quit.Quit);
+  EXPECT_FALSE(quit.Redraw);
+  EXPECT_FALSE(session.Ended());
+  EXPECT_TRUE(session.Key(Char('2'), opener).Redraw);
+  EXPECT_TRUE(session.State().PatternOn[1]);
+  EXPECT_TRUE(session.State().PatternOn[2]);
+}
+
 TEST(SessionKeys, EveryKeyDismissesTheHintOnceAndOnlyChangesRedraw) {
   Session session = Started();
   FakeOpener opener;

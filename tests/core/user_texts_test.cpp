@@ -44,6 +44,14 @@ TEST(UserTexts, MonitorLinesAndRefusals) {
   EXPECT_EQ(VersionText("1.00"), "Vistrel 1.00\n");
 }
 
+TEST(UserTexts, BrowserNoticesSayWhatToUndo) {
+  EXPECT_EQ(BrowserZoomNoticeText(130),
+            "Your browser scales this page by 130 %: the picture is not pixel-exact. Set the zoom "
+            "to 100 %.");
+  EXPECT_EQ(PinchZoomNoticeText(),
+            "This page is zoomed in: the picture is not pixel-exact. Zoom back out.");
+}
+
 TEST(UserTexts, HelpFailureAppendsThePathUnchanged) {
   // Backslashes, blanks and quotes stay as the platform gave them.
   EXPECT_EQ(HelpFailureText("C:\\Program Files\\Vistrel\\\\Help\\Index.htm"),

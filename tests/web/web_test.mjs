@@ -1,5 +1,5 @@
-// The browser page in headless Chromium at real device scale factors: its pictures against
-// vistrel-render's, pixel for pixel, its keys, hint, help and full screen.
+// The browser page in headless Chromium at real device scale factors: its pictures, the hint
+// included, against vistrel-render's, pixel for pixel, its keys, help and full screen.
 // node web_test.mjs PAGE_DIR VISTREL_RENDER
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -71,34 +71,60 @@ function decodePng(bytes) {
   return { width, height, rgb };
 }
 
+// picture.hint is the screen's scale the start-up hint is drawn for; without it, no hint.
 function reference(width, height, picture) {
   const file = path.join(scratch, 'reference.png');
+  const hint = picture.hint ? ['--hint', '--scale', String(picture.hint)] : [];
   execFileSync(renderTool, ['--size', `${width}x${height}`, '--patterns', picture.patterns,
                             '--pen', String(picture.pen ?? 2), '--grid', String(picture.grid ?? 20),
-                            '--color', String(picture.colour ?? 0), '-o', file]);
+                            '--color', String(picture.colour ?? 0), ...hint, '-o', file]);
   return decodePng(fs.readFileSync(file));
+}
+
+// The screen as Chromium shows it, or null (failed) where it is not the canvas's size.
+async function screenshot(page, what) {
+  const canvas = await page.evaluate(() => [picture.width, picture.height]);
+  const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png', optimizeForSpeed: true })));
+  if (shot.width === canvas[0] && shot.height === canvas[1]) return shot;
+  check(false, `${what}: screen ${shot.width}x${shot.height}, canvas ${canvas.join('x')}`);
+  return null;
+}
+
+// The pixels (as indices) where a picture differs from another of its size.
+function differences(expected, shot) {
+  const differing = [];
+  for (let i = 0; i < expected.rgb.length; i += 3) {
+    if (expected.rgb.compare(shot.rgb, i, i + 3, i, i + 3) !== 0) differing.push(i / 3);
+  }
+  return differing;
+}
+
+function compareShot(shot, picture, what) {
+  const differing = differences(reference(shot.width, shot.height, picture), shot);
+  const first = differing[0];
+  const where = differing.length === 0 ? ''
+    : `, first at ${first % shot.width},${Math.floor(first / shot.width)}`;
+  check(differing.length === 0,
+        `${what} at ${shot.width}x${shot.height}: ${differing.length} pixels differ${where}`);
 }
 
 // The screen as Chromium shows it against vistrel-render's picture at the canvas's size.
 async function comparePicture(page, picture, what) {
-  const canvas = await page.evaluate(() => [picture.width, picture.height]);
-  const shot = decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
-  if (shot.width !== canvas[0] || shot.height !== canvas[1]) {
-    check(false, `${what}: screen ${shot.width}x${shot.height}, canvas ${canvas.join('x')}`);
-    return;
-  }
-  const expected = reference(shot.width, shot.height, picture);
-  let differing = 0;
-  let first = -1;
-  for (let i = 0; i < expected.rgb.length; i += 3) {
-    if (expected.rgb.compare(shot.rgb, i, i + 3, i, i + 3) !== 0) {
-      if (first < 0) first = i / 3;
-      ++differing;
-    }
-  }
-  const where = first < 0 ? '' : `, first at ${first % shot.width},${Math.floor(first / shot.width)}`;
-  check(differing === 0, `${what} at ${shot.width}x${shot.height}: ${differing} pixels differ${where}`);
+  const shot = await screenshot(page, what);
+  if (shot) compareShot(shot, picture, what);
 }
+
+// The text's pixels on the canvas, in rows [top, bottom) (all by default): red on black, shaded
+// by coverage. The patterns the checks use have no such pixels.
+const redPixels = (page, top = 0, bottom = Infinity) => page.evaluate((top, bottom) => {
+  const rows = Math.min(bottom, picture.height) - top;
+  const data = picture.getContext('2d').getImageData(0, top, picture.width, rows).data;
+  let red = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i] > 0 && data[i + 1] === 0 && data[i + 2] === 0) ++red;
+  }
+  return red;
+}, top, bottom === Infinity ? 1e9 : bottom);
 
 const frames = (page) => page.evaluate(() => Number(picture.dataset.frames || 0));
 const settle = (page) => page.evaluate(() => new Promise((done) =>
@@ -135,20 +161,22 @@ const sandboxWorks = (() => {
   }
 })();
 
-function launch(scale, width, height) {
+// screen, when given, is the screen's size in device pixels, which full screen covers.
+function launch(scale, width, height, screen) {
   const args = [`--force-device-scale-factor=${scale}`, `--window-size=${width},${height}`,
                 '--disable-dev-shm-usage', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--no-first-run',
                 '--disable-quic'];
+  if (screen) args.push(`--screen-info={${screen.width}x${screen.height}}`);
   if (!sandboxWorks) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: chromium, headless: true, defaultViewport: null, args,
                             userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')) });
 }
 
-async function open(browser, url, beforeLoad) {
+async function open(browser, url, ...beforeLoad) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  for (const script of beforeLoad) await page.evaluateOnNewDocument(script);
   await page.goto(url);
   await page.waitForFunction(() => Number(picture.dataset.frames) >= 1);
   return page;
@@ -187,27 +215,119 @@ async function checkPictures(browser, url, scale, origin) {
     check(await frames(page) > before, `${what}: resized to ${width}x${height}, redrawn`);
     await comparePicture(page, { patterns: '1', pen: 1, grid: 21 }, `${what}: grid after resize`);
   }
-  check(await page.evaluate(() => notice.hidden), `${what}: no notice`);
+  check(await redPixels(page) === 0, `${what}: no notice`);
   await page.close();
+}
+
+// Every frame the page puts on the canvas, as [time, whether the hint (or any text) stands on
+// it], in window.hintFrames.
+function watchHint() {
+  window.addEventListener('DOMContentLoaded', () => {
+    window.hintFrames = [];
+    const canvas = document.getElementById('picture');
+    new MutationObserver(() => {
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let red = false;
+      for (let i = 0; i < data.length && !red; i += 4) {
+        red = data[i] > 0 && data[i + 1] === 0 && data[i + 2] === 0;
+      }
+      window.hintFrames.push([performance.now(), red]);
+    }).observe(canvas, { attributes: true, attributeFilter: ['data-frames'] });
+  });
+}
+
+// Whether a screenshot shows text: red on black, as the start-up picture's only colour.
+const showsText = (shot) => {
+  for (let i = 0; i < shot.rgb.length; i += 3) {
+    if (shot.rgb[i] > 0 && shot.rgb[i + 1] === 0 && shot.rgb[i + 2] === 0) return true;
+  }
+  return false;
+};
+
+// The start-up picture, screenshot from a fresh page (full screen from the start, as a gesture
+// would ask for it, where screen is given), or null. It counts only from the hint's first
+// showing: begun before 0.8 s, and while Chromium took it the page put no frame with the hint
+// (its second showing), and none at all unless the screenshot has the hint, from before the
+// frame that hid it. A busy machine, slow to take screenshots, may miss that: tried again.
+async function startPicture(browser, url, what, screen) {
+  for (let tries = 1; tries <= 4; ++tries) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => check(false, `page error: ${error.message}`));
+    await page.evaluateOnNewDocument(watchHint);
+    await page.goto(url, { waitUntil: 'domcontentloaded' });
+    if (screen) {
+      const session = await page.createCDPSession();
+      await session.send('Runtime.evaluate', {
+        expression: 'document.documentElement.requestFullscreen()', userGesture: true,
+        awaitPromise: true });
+      await session.detach();
+    }
+    await page.waitForFunction((width, height) => Number(picture.dataset.frames) >= 1 &&
+      (!width || (document.fullscreenElement && picture.width === width &&
+                  picture.height === height)), {}, screen?.width, screen?.height);
+    await page.evaluate(() => new Promise((done) =>
+      requestAnimationFrame(() => requestAnimationFrame(done))));
+    const state = () => page.evaluate(() => [window.hintFrames.length,
+      performance.now() - performance.getEntriesByName('vistrel-ready')[0].startTime]);
+    const [framesBefore, start] = await state();
+    const shot = await screenshot(page, what);
+    const [, end] = await state();
+    const during = await page.evaluate((n) => window.hintFrames.slice(n).map(([, red]) => red),
+                                       framesBefore);
+    await page.close();
+    figures.push(`${what}: screenshot from ${start.toFixed(0)} to ${end.toFixed(0)} ms after ` +
+                 `the first picture, ${during.length} frames meanwhile (try ${tries})`);
+    const firstShowing = start < 800 && !during.includes(true) &&
+      (during.length === 0 || (shot && showsText(shot)));
+    if (firstShowing) return shot;
+  }
+  check(false, `${what}: no screenshot of the hint's first showing in 4 tries`);
+  return null;
+}
+
+// The start-up picture: the hint as vistrel-render draws it, and under it the prompt for full
+// screen while the page is not.
+async function checkHint(browser, url, scale, screen) {
+  const what = `hint at ${scale}`;
+  const windowed = await startPicture(browser, url, `${what}, not full screen`);
+  if (windowed) {
+    // Only the prompt differs from the hint alone: red on black, centred under the hint and
+    // wider than it.
+    const { width } = windowed;
+    const expected = reference(width, windowed.height, { patterns: '', hint: scale });
+    const differing = differences(expected, windowed);
+    // Columns and the last row of a picture's text.
+    const extent = (pixels) => pixels.reduce((e, p) => ({
+      left: Math.min(e.left, p % width), right: Math.max(e.right, p % width),
+      bottom: Math.max(e.bottom, Math.floor(p / width)),
+    }), { left: Infinity, right: -1, bottom: -1 });
+    const hintPixels = [];
+    for (let i = 0; i < expected.rgb.length; i += 3) if (expected.rgb[i] > 0) hintPixels.push(i / 3);
+    const hintExtent = extent(hintPixels);
+    const promptExtent = extent(differing);
+    const redOnBlack = differing.every((p) => expected.rgb.readUIntBE(p * 3, 3) === 0 &&
+      windowed.rgb[p * 3] > 0 && windowed.rgb[p * 3 + 1] === 0 && windowed.rgb[p * 3 + 2] === 0);
+    const under = differing.every((p) => Math.floor(p / width) > hintExtent.bottom);
+    // Centred by the lines' advance, so their ink may stand a few pixels apart.
+    const centred = Math.abs(promptExtent.left + promptExtent.right - hintExtent.left -
+                             hintExtent.right) <= 10;
+    const hintExtentText = `${hintExtent.left}-${hintExtent.right}`;
+    check(hintPixels.length > 0 && differing.length > 0 && redOnBlack && under && centred &&
+          promptExtent.right - promptExtent.left > hintExtent.right - hintExtent.left,
+          `${what}: the hint, and the prompt for full screen under it (${differing.length} ` +
+          `pixels, columns ${promptExtent.left}-${promptExtent.right}; hint columns ` +
+          `${hintExtentText})`);
+  }
+  const full = await startPicture(browser, url, `${what}, full screen`, screen);
+  if (full) compareShot(full, { patterns: '', hint: scale }, `${what}, full screen`);
 }
 
 async function checkKeys(browser, url) {
   let page = await open(browser, url);
-  const shown = () => page.evaluate(() => [!hint.hidden,
-    !document.getElementById('fullscreen-line').hidden]);
-  check(String(await shown()) === 'true,true', 'hint and full-screen line shown at start');
-  const style = await page.evaluate(() => {
-    const s = getComputedStyle(hint);
-    return { family: s.fontFamily, colour: s.color, text: hint.textContent,
-             line: document.getElementById('fullscreen-line').textContent,
-             centred: hint.offsetTop === Math.floor((innerHeight - hint.offsetHeight) / 2) };
-  });
-  check(style.family.startsWith('"Times New Roman"') && style.colour === 'rgb(255, 0, 0)' &&
-        style.text === 'Press F1 for help' && style.centred &&
-        style.line === 'Click or press a key for full screen', `hint as on the desktop: ${JSON.stringify(style)}`);
+  check(await redPixels(page) > 0, 'hint shown at start');
   await page.mouse.click(10, 10);
   await settle(page);
-  check(String(await shown()) === 'false,false' && await fullScreen(page),
+  check(await redPixels(page) === 0 && await fullScreen(page),
         'a click dismisses the hint and asks for full screen');
   await leaveFullScreen(page);
   check(!(await fullScreen(page)), 'q leaves full screen');
@@ -257,43 +377,50 @@ async function checkKeys(browser, url) {
   await page.keyboard.press('F1');
   const help = await (await opened).page();
   await help.waitForFunction(() => document.readyState === 'complete');
-  const helpText = await help.evaluate(() => document.body.innerText);
-  check(help.url().startsWith('blob:') && helpText.includes('In a web browser'),
+  const [helpType, helpText] = await help.evaluate(() => [document.contentType,
+    document.body.innerText]);
+  check(help.url().startsWith('blob:') && helpType === 'text/html' &&
+        helpText.includes('In a web browser'),
         `F1 opens the bundled help page (${help.url()})`);
   await help.close();
   check(!(await fullScreen(page)), 'F1 does not ask for full screen');
 
-  // The tab refused: the failure message in the page, the hint left blinking.
+  // The tab refused: the failure message in the page, the hint left as it was and blinking on.
   page = await open(browser, url, () => { window.open = () => null; });
+  const redBefore = await redPixels(page);
+  const framesBefore = await frames(page);
   await page.keyboard.press('F1');
   const failure = await page.evaluate(() => [!document.getElementById('help-failure').hidden,
-    document.getElementById('help-failure-text').textContent, !hint.hidden]);
+    document.getElementById('help-failure-caption').textContent,
+    document.getElementById('help-failure-text').textContent]);
   const helpPath = new URL('Help/Index.htm', url).href;
-  check(failure[0] && failure[1] === "Couldn't start your Internet Browser. In order to get " +
-        `help on Vistrel open the File: '${helpPath}'.` && failure[2],
-        `a refused tab shows the failure message: ${failure[1]}`);
+  check(failure[0] && failure[1] === 'Vistrel' && failure[2] === "Couldn't start your Internet " +
+        `Browser. In order to get help on Vistrel open the File: '${helpPath}'.`,
+        `a refused tab shows the failure message: ${failure.slice(1).join(': ')}`);
+  check(await redPixels(page) === redBefore && await frames(page) === framesBefore,
+        'a refused tab leaves the hint as it was');
+  await page.waitForFunction((before) => Number(picture.dataset.frames) > before, { timeout: 2000 },
+                             framesBefore).catch(() => {});
+  check(await frames(page) > framesBefore, 'a refused tab leaves the hint blinking');
   await page.keyboard.press('Enter');
   check(await page.evaluate(() => document.getElementById('help-failure').hidden),
         'Enter closes the failure message');
   await page.close();
 
-  // The blink: shown, hidden at 0.8 s, shown at 1.6 s, gone at 2.4 s.
-  page = await open(browser, url, () => {
-    window.addEventListener('DOMContentLoaded', () => {
-      window.hintChanges = [];
-      new MutationObserver(() => window.hintChanges.push([performance.now(), hint.hidden]))
-        .observe(document.getElementById('hint'), { attributes: true });
-    });
-  });
+  // The blink on the canvas: shown, hidden at 0.8 s, shown at 1.6 s, gone at 2.4 s.
+  page = await open(browser, url, watchHint);
   await new Promise((done) => setTimeout(done, 3000));
-  const changes = await page.evaluate(() => {
+  const shown = await page.evaluate(() => {
     const ready = performance.getEntriesByName('vistrel-ready')[0].startTime;
-    return window.hintChanges.map(([t, hidden]) => [Math.round(t - ready), hidden]);
+    return window.hintFrames.map(([t, red]) => [Math.round(t - ready), red]);
   });
+  // The frames where the hint came or went, after the first.
+  const changes = shown.filter(([, red], i) => i > 0 && red !== shown[i - 1][1]);
   const steps = changes.map((c) => c[1]).join(',');
   // A timer fires late on a busy machine, never early.
   const onTime = changes.every(([t], i) => t > 800 * (i + 1) - 50 && t < 800 * (i + 1) + 400);
-  check(steps === 'true,false,true' && onTime, `the hint blinks: ${JSON.stringify(changes)}`);
+  check(shown.length > 0 && shown[0][1] && steps === 'false,true,false' && onTime,
+        `the hint blinks: ${JSON.stringify(shown)}`);
   await page.close();
 }
 
@@ -303,12 +430,30 @@ async function checkFallback(browser, url, scale) {
   const page = await open(browser, url, () => {
     delete ResizeObserverEntry.prototype.devicePixelContentBoxSize;
   });
-  check(await page.evaluate(() => notice.hidden), `fallback at ${scale}: no notice`);
+  check(await redPixels(page, 0, 40 * scale) === 0, `fallback at ${scale}: no notice`);
   await press(page, '4');
   await leaveFullScreen(page);
   await comparePicture(page, { patterns: '4' }, `fallback at ${scale}: circles`);
   await page.close();
 }
+
+// Which notice the page asks the core for, as [which, percent] (browser_page.cpp's numbers: 0
+// none, 1 the zoom, 2 a pinch), from its first call on; the core words and draws it.
+function watchNotices() {
+  window.noticeCalls = [];
+  let notice = null;
+  window.Module = {};
+  Object.defineProperty(window.Module, '_vistrel_notice', {
+    get: () => notice && ((which, percent) => {
+      window.noticeCalls.push([which, percent]);
+      return notice(which, percent);
+    }),
+    set: (f) => { notice = f; },
+  });
+}
+const lastNotice = (page) => page.evaluate(() => String(window.noticeCalls.at(-1)));
+// The notice's strip at the top, 14 points high.
+const noticeDrawn = async (page) => await redPixels(page, 0, 25) > 0;
 
 // The notice where the picture cannot be exact: a ratio that leaves the page a fraction of a
 // device pixel (a ratio Chromium does not give, so it is told), and a pinch-zoom.
@@ -316,32 +461,33 @@ async function checkNotices(browser, url) {
   let page = await open(browser, url, () => {
     delete ResizeObserverEntry.prototype.devicePixelContentBoxSize;
     Object.defineProperty(window, 'devicePixelRatio', { get: () => 1.3 });
-  });
+  }, watchNotices);
   const size = await page.evaluate(() => picture.getBoundingClientRect().width * 1.3);
   const fractional = Math.abs(size - Math.round(size)) >= 0.01;
-  const text = await page.evaluate(() => (notice.hidden ? '' : notice.textContent));
-  check(text === (fractional ? 'Your browser scales this page by 130 %: the picture is not ' +
-        'pixel-exact. Set the zoom to 100 %.' : ''), `a page ${size} pixels wide: notice "${text}"`);
+  const asked = await lastNotice(page);
+  const drawn = await noticeDrawn(page);
+  check(asked === (fractional ? '1,130' : '0,0') && drawn === fractional,
+        `a page ${size} pixels wide: notice ${asked}, ${drawn ? '' : 'not '}drawn`);
   await page.close();
 
-  page = await open(browser, url);
+  page = await open(browser, url, watchNotices);
   const session = await page.createCDPSession();
   const noticeAfter = async (factor) => {
     await session.send('Emulation.setPageScaleFactor', { pageScaleFactor: factor });
     await settle(page);
-    return page.evaluate(() => (notice.hidden ? '' : notice.textContent));
+    return `${await lastNotice(page)}, ${await noticeDrawn(page) ? '' : 'not '}drawn`;
   };
   const pinched = await noticeAfter(2);
-  check(pinched === 'This page is zoomed in: the picture is not pixel-exact. Zoom back out.',
-        `pinch-zoomed: notice "${pinched}"`);
-  check(await noticeAfter(1) === '', 'zoomed back out: no notice');
+  check(pinched === '2,0, drawn', `pinch-zoomed: notice ${pinched}`);
+  const back = await noticeAfter(1);
+  check(back === '0,0, not drawn', `zoomed back out: notice ${back}`);
   await session.detach();
   await page.close();
 }
 
 // How long a key takes to its picture, at the largest window the browser gives.
 async function measureKeys(browser, url) {
-  // Full screen would shrink the headless window to 800x600.
+  // Full screen would give the window the headless screen's size (800x600 unless told).
   const page = await open(browser, url, () => {
     Element.prototype.requestFullscreen = () => Promise.resolve();
   });
@@ -376,10 +522,23 @@ await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const served = `http://127.0.0.1:${server.address().port}/vistrel.html`;
 const fromFile = pathToFileURL(path.join(pageDir, 'vistrel.html')).href;
 const started = Date.now();
+
+// The page carries the font, so its source carries the font's licence, word for word (emcc
+// folds runs of blank lines).
+{
+  const source = fs.readFileSync(path.join(pageDir, 'vistrel.html'), 'utf8');
+  const comment = /<!--([\s\S]*?)-->/.exec(source)?.[1] ?? '';
+  const lines = (text) => text.split(/\r?\n/).filter((line) => line.trim()).join('\n');
+  const licence = fs.readFileSync(new URL('../../resources/fonts/OFL.txt', import.meta.url), 'utf8');
+  check(lines(comment) === lines(licence), "the page's source carries the font's licence");
+}
 try {
   for (const scale of [1, 1.25, 1.5, 2]) {
-    const browser = await launch(scale, 1000, 700);
+    // The hint full screen at 1920x1080 device pixels, at the two scales it is checked at.
+    const hintScreen = scale === 1 || scale === 1.5 ? { width: 1920, height: 1080 } : null;
+    const browser = await launch(scale, 1000, 700, hintScreen);
     try {
+      if (hintScreen) await checkHint(browser, served, scale, hintScreen);
       await checkPictures(browser, served, scale, 'served');
       await checkPictures(browser, fromFile, scale, 'file');
       await checkFallback(browser, served, scale);
