@@ -151,9 +151,9 @@
     const f = /^F([1-9]|1[0-2])$/.exec(event.key);
     if (f) return 111 + Number(f[1]);
     const code = event.code || '';
-    let m = /^Digit([1-6])$/.exec(code);
+    let m = /^Digit([1-9])$/.exec(code);
     if (m) return 48 + Number(m[1]);
-    if (!code && /^[1-6]$/.test(event.key)) return event.key.charCodeAt(0);
+    if (!code && /^[1-9]$/.test(event.key)) return event.key.charCodeAt(0);
     m = /^Numpad([0-9])$/.exec(code);
     if (m) return 96 + Number(m[1]);
     m = /^Key([A-Z])$/.exec(code);
@@ -198,7 +198,7 @@
     const keyCode = keyCodeOf(event);
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     const effects = Module._vistrel_key(keyCode, modifiers, characterOf(event));
-    if (effects !== 0 || (event.ctrlKey && keyCode >= 49 && keyCode <= 54)) event.preventDefault();
+    if (effects !== 0 || (event.ctrlKey && keyCode >= 49 && keyCode <= 57)) event.preventDefault();
     if (effects & kRedrawn) paint();
     if (effects & kHelp) {
       // After a failure the hint goes on blinking, as on the desktop.
