@@ -64,7 +64,7 @@ Catalogue MakeCatalogue() {
                                      Qt::Key_ParenLeft};
   for (int d = 0; d <= 9; ++d) {
     const auto code = static_cast<std::int16_t>('0' + d);
-    const bool command = d >= 1 && d <= 6;
+    const bool command = d >= 1 && d <= 9;
     c.Add(Plain(Qt::Key_0 + d, static_cast<char>('0' + d), code), command ? 6 : 1);
     const char sym = kShifted[d];
     c.Add({std::string("shift+") + static_cast<char>('0' + d), kShiftedKeys[d], Qt::ShiftModifier,

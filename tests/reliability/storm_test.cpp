@@ -26,7 +26,7 @@ std::vector<std::pair<XKey, int>> StormKeys() {
   const char* shifted = ")!@#$%^&*(";
   for (int d = 0; d <= 9; ++d) {
     const auto code = static_cast<std::int16_t>('0' + d);
-    const bool command = d >= 1 && d <= 6;
+    const bool command = d >= 1 && d <= 9;
     keys.push_back({{std::to_string(d), code, 0, '0' + d}, command ? 8 : 1});
     keys.push_back({{"shift+" + std::to_string(d), code, 1, shifted[d]}, command ? 6 : 1});
   }
