@@ -211,7 +211,9 @@ class RandomRun {
     std::ostringstream out;
     const PatternState& s = window_->State();
     out << "on=";
-    for (std::size_t k = 1; k <= 6; ++k) out << (s.PatternOn[k] ? char('0' + k) : '-');
+    for (std::size_t k = 1; k < s.PatternOn.size(); ++k) {
+      out << (s.PatternOn[k] ? char('0' + k) : '-');
+    }
     out << " grid=" << s.GridCount << " colour=" << s.ColourIndex << " pen=" << s.PenWidth
         << " hint=" << window_->Blink().HintVisible()
         << " timer=" << window_->BlinkTimer().isActive() << " blink=" << window_->Blink().Hidden()
