@@ -103,7 +103,7 @@ const LayoutCase kLayoutCases[] = {
     {"ru", "", "shift+AD12", 0, 1, '}'},     // "Ъ"
     {"ru", "", "shift+AE03", 51, 1, '#'},    // "№"
     {"ru", "", "shift+AE01", 49, 1, '!'},
-    {"de", "", "altgr+AE09", 0, 0, ']'},
+    {"de", "", "altgr+AE09", 57, 0, ']'},
     {"de", "", "AE12", 0, 0, -1},   // a dead key types nothing by itself
     {"gr", "", "AC03", 0, 0, 'd'},  // "δ"
     {"us", "", "FK01", 112, 0, -1},
