@@ -229,7 +229,8 @@ async function checkKeys(browser, url) {
     { keys: ['Numpad1', 'Shift+Numpad1', 'Control+Numpad1'], picture: { patterns: '1' } },
     { keys: ['7', '8', '9', 'Shift+Digit9'], picture: { patterns: '7,8' }, lastRedraws: true },
     { keys: ['7', 'Control+Digit7'], picture: { patterns: '' }, lastRedraws: true },
-    { keys: ['Numpad8', 'Numpad9', 'Control+Numpad9'], picture: { patterns: '8,9' } },
+    // Without NumLock the pad types its digits with Shift, which switches on, never off.
+    { keys: ['Shift+Numpad8', 'Shift+Numpad9', 'Control+Numpad8'], picture: { patterns: '8,9' } },
     { keys: ['0', 'Control+Digit0'], picture: { patterns: '' }, lastRedraws: false },
     { keys: ['6', '6', '6'], picture: { patterns: '6', colour: 3 } },
     { keys: ['2', '-', '-'], picture: { patterns: '2', pen: 10 } },
