@@ -350,10 +350,13 @@ Options:
   --size WxH         Picture size in pixels, from 16x16 up to 15360x8640 (8640x15360 for an
                      upright display). Default 1920x1080.
   --patterns LIST    The patterns to draw, comma separated, e.g. 1,4. Whatever the order given,
-                     they are painted 1 to 6, each over the ones before:
+                     they are painted 1 to 9, each over the ones before:
                        1 full grid   2 grid rows   3 grid columns   4 concentric circles
                        5 sixteen colour bars (cover 1 to 4)
-                       6 the whole picture in the --color colour (covers everything)
+                       6 the whole picture in the --color colour (covers 1 to 5)
+                       7 pixel check: single pixels, black and white (covers 1 to 6)
+                       8 gradients: grey, red, green, blue from 0 to 255 (covers 1 to 7)
+                       9 levels: greys 0 to 15 over greys 240 to 255 (covers everything)
                      'none' or an empty list gives a black picture. Default none, as Vistrel
                      starts.
   --pen N            Line width of the grids in pixels, 1 to 10. Default 2. The circles are
@@ -370,8 +373,9 @@ Options:
                      complete. '-o -' writes it to standard output. (--output is the same.)
   --all DIR          Write a set of PNGs into DIR (made if missing), with --size, --pen and
                      --grid applied to all: grid-N.png, rows-N.png, columns-N.png, circles.png,
-                     grid-N-circles.png, bars.png, and colour-00-black.png up to
-                     colour-15-white.png, one for each palette entry.
+                     grid-N-circles.png, bars.png, colour-00-black.png up to
+                     colour-15-white.png (one for each palette entry), pixels.png,
+                     gradients.png and levels.png.
   -h, --help         Show this help and exit.
   --version          Show the version and exit.
 

@@ -14,12 +14,20 @@ inline constexpr Colour kWhite = 0xFFFFFF;
 // Deliberately free of any toolkit type so that the pattern code stays portable and testable.
 class DrawingSurface {
  public:
+  // Twips per device pixel (96 dpi): a pattern that must land on whole pixels uses multiples.
+  static constexpr int kTwipsPerPixel = 15;
+
   virtual ~DrawingSurface() = default;
 
   virtual void ClearImage() = 0;
   virtual void DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) = 0;
   virtual void FillBox(float x1, float y1, float x2, float y2, Colour colour) = 0;
   virtual void DrawCircle(float x, float y, float radius, Colour colour, int width) = 0;
+  // The box as FillBox covers it, in single pixels alternating like a checkerboard: `even` where
+  // the pixel's column plus row in the whole picture is even, `odd` elsewhere. One call, because
+  // a box per pixel would be millions of calls.
+  virtual void FillCheckerboard(float x1, float y1, float x2, float y2, Colour even,
+                                Colour odd) = 0;
 
   virtual float WindowWidth() const = 0;
   virtual float WindowHeight() const = 0;

@@ -10,6 +10,10 @@ class FillSink {
  public:
   virtual ~FillSink() = default;
   virtual void Fill(const PixelRect& area, Colour colour) = 0;
+  // Single pixels alternating over the area: `even` where the pixel's column plus row in the
+  // picture is even, `odd` elsewhere. A sink with no cheap way to fill it must still give these
+  // pixels (as pixels, or a tile aligned with the picture's origin).
+  virtual void FillCheckerboard(const PixelRect& area, Colour even, Colour odd) = 0;
 
  protected:
   FillSink() = default;

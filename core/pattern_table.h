@@ -24,6 +24,16 @@ void DrawCircles(const PatternState& state, DrawingSurface& surface, Colour colo
 void DrawColourBars(const PatternState& state, DrawingSurface& surface);
 // The whole screen in the palette colour that ColourIndex selects.
 void DrawFullScreenColour(const PatternState& state, DrawingSurface& surface);
+// A checkerboard of single pixels over the screen, white at the top-left pixel: grey, stripes
+// or shimmer wherever the picture is scaled or sampled on its way to the panel.
+void DrawPixelCheck(const PatternState& state, DrawingSurface& surface);
+// Four bands of equal height (the last takes what is left), grey, red, green and blue from the
+// top, each ramping from 0 at the left to 255 at the right in 256 steps, step i from column
+// floor(i * W / 256); a step narrower than a pixel is left out, the last (255) always shows.
+void DrawGradients(const PatternState& state, DrawingSurface& surface);
+// The top half (rows below floor(H / 2)) in sixteen patches of the greys 0 to 15, the bottom
+// half in the greys 240 to 255, patch j from column floor(j * W / 16).
+void DrawLevels(const PatternState& state, DrawingSurface& surface);
 
 // The setting a pattern's picture shows, besides the pen width.
 enum class PatternSetting { kNone, kGridCount, kColourIndex };
@@ -66,6 +76,12 @@ inline constexpr std::array kPatterns = {
     Pattern{'6', "colour",
             "Whole screen in one colour; each press steps to the next of the sixteen colours",
             DrawFullScreenColour, true, PatternSetting::kColourIndex},
+    Pattern{'7', "pixels", "Pixel check: a black and white checkerboard of single pixels",
+            DrawPixelCheck, true, PatternSetting::kNone},
+    Pattern{'8', "gradients", "Gradients: grey, red, green and blue ramps from 0 to 255",
+            DrawGradients, true, PatternSetting::kNone},
+    Pattern{'9', "levels", "Levels: the darkest greys (0 to 15) over the brightest (240 to 255)",
+            DrawLevels, true, PatternSetting::kNone},
 };
 
 inline constexpr int kPatternCount = static_cast<int>(kPatterns.size());

@@ -9,6 +9,14 @@
 namespace {
 double ToPixels(float twips) { return static_cast<double>(twips) / RasterSurface::kTwipsPerPixel; }
 
+// The whole pixels a box covers, rounded on both sides, so boxes that share an edge tile
+// without gaps.
+PixelRect BoxPixels(float x1, float y1, float x2, float y2) {
+  const auto round = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
+  return {round(std::min(x1, x2)), round(std::min(y1, y2)), round(std::max(x1, x2)),
+          round(std::max(y1, y2))};
+}
+
 // A line is at least one pixel wide, whatever width it is asked for.
 int Pen(int width) { return std::max(width, 1); }
 
@@ -104,6 +112,34 @@ void FillPixels(const Pixels& px, int left, int top, int right, int bottom, Colo
     }
   }
 }
+
+// Pixel (x, y) of the picture is `even` where x + y is even: the parity is the picture's, so a
+// band starting on an odd column or row continues the whole picture's pattern.
+void FillCheckerPixels(const Pixels& px, PixelRect box, Colour even, Colour odd) {
+  const int left = std::max(box.left, px.left);
+  const int right = std::min(box.right, px.left + px.width);
+  const int top = std::max(box.top, px.top);
+  const int bottom = std::min(box.bottom, px.top + px.height);
+  if (left >= right || top >= bottom) return;
+  if (px.sink != nullptr) {
+    px.sink->FillCheckerboard({left, top, right, bottom}, even, odd);
+    return;
+  }
+  const std::uint32_t pixels[2] = {RasterSurface::ToPixel(even, px.order),
+                                   RasterSurface::ToPixel(odd, px.order)};
+  const int width = right - left;
+  // Two rows hold both phases; every later row is a copy of the one two above it.
+  for (int row = top; row < bottom; ++row) {
+    std::uint32_t* line = px.At(left, row);
+    if (row >= top + 2) {
+      std::memcpy(line, px.At(left, row - 2), static_cast<std::size_t>(width) * sizeof *line);
+      continue;
+    }
+    for (int x = left; x < right; ++x) {
+      line[x - left] = pixels[static_cast<unsigned>(x + row) & 1U];
+    }
+  }
+}
 }  // namespace
 
 RasterSurface::RasterSurface(PixelSize screen_pixels) : screen_(screen_pixels) {}
@@ -168,13 +204,14 @@ void RasterSurface::ClearImage() {
 
 void RasterSurface::FillBox(float x1, float y1, float x2, float y2, Colour colour) {
   if (!Bound()) return;
-  // Rounded to whole pixels on both sides, so boxes that share an edge tile without gaps.
-  const auto round = [](float t) { return static_cast<int>(std::lround(ToPixels(t))); };
-  const int left = round(std::min(x1, x2));
-  const int top = round(std::min(y1, y2));
-  const int right = round(std::max(x1, x2));
-  const int bottom = round(std::max(y1, y2));
-  FillPixels(Pixels(band_, origin_, sink_), left, top, right, bottom, colour);
+  const PixelRect box = BoxPixels(x1, y1, x2, y2);
+  FillPixels(Pixels(band_, origin_, sink_), box.left, box.top, box.right, box.bottom, colour);
+}
+
+void RasterSurface::FillCheckerboard(float x1, float y1, float x2, float y2, Colour even,
+                                     Colour odd) {
+  if (!Bound()) return;
+  FillCheckerPixels(Pixels(band_, origin_, sink_), BoxPixels(x1, y1, x2, y2), even, odd);
 }
 
 void RasterSurface::DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) {

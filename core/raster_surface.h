@@ -10,8 +10,6 @@
 // window binds the buffer it shows on screen, so the picture exists only once in memory.
 class RasterSurface final : public DrawingSurface {
  public:
-  static constexpr int kTwipsPerPixel = 15;
-
   explicit RasterSurface(PixelSize screen_pixels = {});
 
   // The pixels must stay alive while bound.
@@ -30,6 +28,7 @@ class RasterSurface final : public DrawingSurface {
   void DrawLine(float x1, float y1, float x2, float y2, Colour colour, int width) override;
   void FillBox(float x1, float y1, float x2, float y2, Colour colour) override;
   void DrawCircle(float x, float y, float radius, Colour colour, int width) override;
+  void FillCheckerboard(float x1, float y1, float x2, float y2, Colour even, Colour odd) override;
 
   float WindowWidth() const override;
   float WindowHeight() const override;

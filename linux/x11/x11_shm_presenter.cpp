@@ -78,6 +78,11 @@ std::uint8_t UsableDepth(xcb_connection_t* connection, xcb_window_t window) {
   }
   return 0;
 }
+
+// 0x00BBGGRR to the window's 0xRRGGBB, opaque where the visual has alpha.
+std::uint32_t WindowPixel(Colour colour) {
+  return 0xFF000000U | ((colour & 0xFFU) << 16) | (colour & 0xFF00U) | ((colour >> 16) & 0xFFU);
+}
 }  // namespace
 
 std::unique_ptr<X11ShmPresenter> X11ShmPresenter::Create(xcb_connection_t* connection,
@@ -120,6 +125,10 @@ X11ShmPresenter::X11ShmPresenter(xcb_connection_t* connection, WindowId window,
 X11ShmPresenter::~X11ShmPresenter() {
   ReleaseStrips();
   xcb_free_gc(connection_, gc_);
+  if (tile_gc_ != 0) {
+    xcb_free_gc(connection_, tile_gc_);
+    xcb_free_pixmap(connection_, tile_);
+  }
   xcb_flush(connection_);
 }
 
@@ -219,13 +228,45 @@ void X11ShmPresenter::Restore(const QRegion& exposed, const PictureSource& sourc
   Send(exposed, source);
 }
 
+std::uint32_t X11ShmPresenter::CheckerboardGc(std::uint32_t window, Colour even, Colour odd) {
+  if (tile_gc_ != 0 && even == tile_even_ && odd == tile_odd_) return tile_gc_;
+  // A new pixmap for new colours: a server may use the GC's tile without copying it, so the
+  // pixmap set in a GC is never drawn into again.
+  const xcb_pixmap_t tile = xcb_generate_id(connection_);
+  xcb_create_pixmap(connection_, depth_, tile, window, 2, 2);
+  const std::uint32_t pixels[4] = {WindowPixel(even), WindowPixel(odd), WindowPixel(odd),
+                                   WindowPixel(even)};
+  xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, tile, gc_, 2, 2, 0, 0, 0, depth_,
+                sizeof pixels, reinterpret_cast<const std::uint8_t*>(pixels));
+  if (tile_gc_ == 0) {
+    tile_gc_ = xcb_generate_id(connection_);
+    // The tile's origin is the window's, which is the picture's: pixel (x, y) takes the tile's
+    // pixel (x mod 2, y mod 2).
+    const std::uint32_t values[] = {XCB_FILL_STYLE_TILED, tile, 0, 0, 0};
+    xcb_create_gc(connection_, tile_gc_, window,
+                  XCB_GC_FILL_STYLE | XCB_GC_TILE | XCB_GC_TILE_STIPPLE_ORIGIN_X |
+                      XCB_GC_TILE_STIPPLE_ORIGIN_Y | XCB_GC_GRAPHICS_EXPOSURES,
+                  values);
+  } else {
+    xcb_change_gc(connection_, tile_gc_, XCB_GC_TILE, &tile);
+    xcb_free_pixmap(connection_, tile_);
+  }
+  tile_ = tile;
+  tile_even_ = even;
+  tile_odd_ = odd;
+  return tile_gc_;
+}
+
 // Rectangles of one colour go out together, as many as a request may carry; the GC's
-// foreground changes only between colours.
+// foreground changes only between colours. A checkerboard is one rectangle filled with a tile.
 class X11ShmPresenter::RectangleFiller final : public FillSink {
  public:
-  RectangleFiller(xcb_connection_t* connection, xcb_window_t window, xcb_gcontext_t gc,
-                  std::size_t max_rectangles)
-      : connection_(connection), window_(window), gc_(gc), max_(max_rectangles) {
+  RectangleFiller(X11ShmPresenter& presenter, xcb_window_t window)
+      : presenter_(presenter),
+        connection_(presenter.connection_),
+        window_(window),
+        gc_(presenter.gc_),
+        max_(presenter.max_rectangles_) {
     pending_.reserve(max_);
   }
   ~RectangleFiller() override { Flush(); }
@@ -236,9 +277,7 @@ class X11ShmPresenter::RectangleFiller final : public FillSink {
     if (colour != colour_ || !colour_set_ || pending_.size() == max_) {
       Flush();
       if (colour != colour_ || !colour_set_) {
-        // 0x00BBGGRR to the window's 0xRRGGBB, opaque where the visual has alpha.
-        const std::uint32_t pixel = 0xFF000000U | ((colour & 0xFFU) << 16) | (colour & 0xFF00U) |
-                                    ((colour >> 16) & 0xFFU);
+        const std::uint32_t pixel = WindowPixel(colour);
         xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &pixel);
         colour_ = colour;
         colour_set_ = true;
@@ -249,6 +288,16 @@ class X11ShmPresenter::RectangleFiller final : public FillSink {
                         static_cast<std::uint16_t>(area.bottom - area.top)});
   }
 
+  void FillCheckerboard(const PixelRect& area, Colour even, Colour odd) override {
+    Flush();
+    const xcb_gcontext_t tiled = presenter_.CheckerboardGc(window_, even, odd);
+    const xcb_rectangle_t rectangle{static_cast<std::int16_t>(area.left),
+                                    static_cast<std::int16_t>(area.top),
+                                    static_cast<std::uint16_t>(area.right - area.left),
+                                    static_cast<std::uint16_t>(area.bottom - area.top)};
+    xcb_poly_fill_rectangle(connection_, window_, tiled, 1, &rectangle);
+  }
+
   void Flush() {
     if (pending_.empty()) return;
     xcb_poly_fill_rectangle(connection_, window_, gc_, static_cast<std::uint32_t>(pending_.size()),
@@ -257,6 +306,7 @@ class X11ShmPresenter::RectangleFiller final : public FillSink {
   }
 
  private:
+  X11ShmPresenter& presenter_;
   xcb_connection_t* connection_;
   xcb_window_t window_;
   xcb_gcontext_t gc_;
@@ -278,7 +328,7 @@ void X11ShmPresenter::Send(const QRegion& dirty, const PictureSource& source) {
 }
 
 void X11ShmPresenter::SendRectangles(const QRegion& area, const FillPicture& fill) {
-  RectangleFiller filler(connection_, window_(), gc_, max_rectangles_);
+  RectangleFiller filler(*this, window_());
   for (const QRect& r : area) fill(filler, r);
 }
 

@@ -63,6 +63,8 @@ class X11ShmPresenter final : public PicturePresenter {
   void Send(const QRegion& area, const PictureSource& source);
   void SendBands(const QRegion& area, const PaintPicture& paint);
   void SendRectangles(const QRegion& area, const FillPicture& fill);
+  // The GC that fills with a 2x2 tile of the two colours, aligned with the window's origin.
+  std::uint32_t CheckerboardGc(std::uint32_t window, Colour even, Colour odd);
 
   xcb_connection_t* connection_;
   WindowId window_;
@@ -70,6 +72,10 @@ class X11ShmPresenter final : public PicturePresenter {
   ShmStripLayout layout_;
   std::uint8_t depth_;
   std::uint32_t gc_ = 0;
+  std::uint32_t tile_gc_ = 0;  // 0 until the first checkerboard
+  std::uint32_t tile_ = 0;
+  Colour tile_even_ = 0;
+  Colour tile_odd_ = 0;
   std::size_t max_rectangles_ = 0;  // in one fill request
   std::vector<Strip> strips_;
   int strip_pixels_ = 0;

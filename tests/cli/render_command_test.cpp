@@ -155,12 +155,12 @@ TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
        "--color must be a whole number from 0 to 15, not '16'"},
       {{"--colour", "-1", "-o", "keep.png"},
        "--color must be a whole number from 0 to 15, not '-1'"},
-      {{"--patterns", "7", "-o", "keep.png"},
-       "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '7'"},
+      {{"--patterns", "0", "-o", "keep.png"},
+       "--patterns takes numbers from 1 to 9 separated by commas, or 'none', not '0'"},
       {{"--patterns", "1,,4", "-o", "keep.png"},
-       "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '1,,4'"},
+       "--patterns takes numbers from 1 to 9 separated by commas, or 'none', not '1,,4'"},
       {{"--patterns", "14", "-o", "keep.png"},
-       "--patterns takes numbers from 1 to 6 separated by commas, or 'none', not '14'"},
+       "--patterns takes numbers from 1 to 9 separated by commas, or 'none', not '14'"},
       {{"--size", "1920", "-o", "keep.png"},
        "--size must be WIDTHxHEIGHT in pixels, such as 1920x1080, not '1920'"},
       {{"--size", "1920x", "-o", "keep.png"},
@@ -262,6 +262,24 @@ TEST_F(RenderCommandTest, AllWritesTheWholeSetAndNothingElse) {
   for (std::size_t i = 0; i < blue.size(); i += 4) blue[i] = 128;
   EXPECT_TRUE(SamePixels(DecodePng(ReadFile(Path("pictures/small/colour-01-blue.png"))),
                          {blue.data(), 320 * 4, 320, 180, ChannelOrder::kBgra}));
+  // The pixel check white at the top-left with black beside and below; the gradients' last band
+  // full blue at the right; the levels black at the top-left and white at the bottom-right.
+  const auto rgb = [this](const char* name, int x, int y) {
+    const DecodedPng png = DecodePng(ReadFile(Path(std::string("pictures/small/") + name)));
+    const std::size_t at = (static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x)) * 3;
+    return png.rgb.size() < at + 3 ? -1
+                                   : png.rgb[at] << 16 | png.rgb[at + 1] << 8 | png.rgb[at + 2];
+  };
+  EXPECT_EQ(rgb("pixels.png", 0, 0), 0xFFFFFF);
+  EXPECT_EQ(rgb("pixels.png", 1, 0), 0);
+  EXPECT_EQ(rgb("pixels.png", 0, 1), 0);
+  EXPECT_EQ(rgb("pixels.png", 319, 179), 0xFFFFFF);
+  EXPECT_EQ(rgb("gradients.png", 319, 179), 0x0000FF);
+  EXPECT_EQ(rgb("gradients.png", 319, 0), 0xFFFFFF);
+  EXPECT_EQ(rgb("levels.png", 0, 0), 0);
+  EXPECT_EQ(rgb("levels.png", 319, 179), 0xFFFFFF);
+  EXPECT_EQ(rgb("levels.png", 319, 89), 0x0F0F0F);
+  EXPECT_EQ(rgb("levels.png", 0, 90), 0xF0F0F0);
 }
 
 // The whole set or nothing: one name taken by a directory stops the run before any file is

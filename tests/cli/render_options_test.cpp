@@ -46,6 +46,8 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
       // Any order and any combination; painting order is fixed by the renderer, not the list.
       {{"--patterns", "6,3,1,5,2,4", "-o", "a.png"},
        Expect(Action::kRender, "a.png", 1920, 1080, With({1, 2, 3, 4, 5, 6}))},
+      {{"--patterns", "9,7,8", "-o", "a.png"},
+       Expect(Action::kRender, "a.png", 1920, 1080, With({7, 8, 9}))},
       {{"--patterns", "none", "-o", "a.png"}, Expect(Action::kRender, "a.png")},
       {{"--patterns", "", "-o", "a.png"}, Expect(Action::kRender, "a.png")},
       // The limits themselves are good values.
@@ -134,7 +136,7 @@ TEST(RenderOptionsTest, AllSetHasEveryPatternAloneEveryColourAndDistinctNames) {
     if (on == 1) alone.insert(last);
     if (last == 6) colours.insert(p.state.ColourIndex);
   }
-  EXPECT_EQ(alone, (std::set<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(alone, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(colours.size(), 16U);
   EXPECT_TRUE(names.contains("grid-12.png"));
   EXPECT_TRUE(names.contains("colour-01-blue.png"));
@@ -151,6 +153,7 @@ TEST(RenderOptionsTest, AllSetNamesAreTheDocumentedOnesInOrder) {
         "12-light-red", "13-light-magenta", "14-light-yellow", "15-white"}) {
     want.push_back("colour-" + std::string(colour) + ".png");
   }
+  for (const char* name : {"pixels.png", "gradients.png", "levels.png"}) want.push_back(name);
   std::vector<std::string> got;
   for (const NamedPicture& p : AllPictures(12, 2)) got.push_back(p.file_name);
   EXPECT_EQ(got, want);

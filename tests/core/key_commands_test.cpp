@@ -10,7 +10,7 @@ KeyStroke Char(char c) { return {0, 0, static_cast<std::int16_t>(c)}; }
 // Shift on the digit row of a US keyboard: the digit's key, and the symbol above it.
 KeyStroke ShiftDigit(int k) {
   return {static_cast<std::int16_t>(kKeyDigit1 + k - 1), kShiftMask,
-          static_cast<std::int16_t>(u"!@#$%^"[k - 1])};
+          static_cast<std::int16_t>(u"!@#$%^&*("[k - 1])};
 }
 KeyStroke Digit(int k, std::int16_t modifiers) {
   return {static_cast<std::int16_t>(kKeyDigit1 + k - 1), modifiers, std::nullopt};
@@ -31,6 +31,14 @@ const KeyCase kKeyCases[] = {
     {"one_switches_pattern_on", {Char('1')}, "1", 2, 20, 0, 1},
     {"one_twice_redraws_once", {Char('1'), Char('1')}, "1", 2, 20, 0, 1},
     {"each_digit", {Char('1'), Char('2'), Char('3'), Char('4'), Char('5')}, "12345", 2, 20, 0, 5},
+    {"seven_eight_nine", {Char('7'), Char('8'), Char('9')}, "789", 2, 20, 0, 3},
+    {"zero_is_no_pattern",
+     {Char('0'), {48, kCtrlMask, std::nullopt}, {48, kShiftMask, ')'}},
+     "",
+     2,
+     20,
+     0,
+     0},
     {"six_steps_the_colour_first", {Char('6')}, "6", 2, 20, 1, 1},
     {"six_sixteen_times_wraps_to_black", Times(16, Char('6')), "6", 2, 20, 0, 16},
     {"plus", {Char('+')}, "", 3, 20, 0, 1},
@@ -47,6 +55,13 @@ const KeyCase kKeyCases[] = {
      5},
     {"capital_d_too", {Char('-'), Char('['), Char('D')}, "", 2, 20, 0, 3},
     {"shift_digit_switches_off", {Char('1'), Char('3'), ShiftDigit(1)}, "3", 2, 20, 0, 3},
+    {"shift_seven_and_nine_switch_off",
+     {Char('7'), Char('8'), Char('9'), ShiftDigit(7), ShiftDigit(9)},
+     "8",
+     2,
+     20,
+     0,
+     5},
     {"shift_digit_when_off_still_redraws", {ShiftDigit(3)}, "", 2, 20, 0, 1},
     {"shift_six_keeps_the_colour", {Char('6'), ShiftDigit(6), Char('1')}, "1", 2, 20, 1, 3},
     {"ctrl_shift_one_switches_nothing_off",
@@ -59,6 +74,20 @@ const KeyCase kKeyCases[] = {
     {"alt_shift_one_switches_nothing_off",
      {Char('1'), Digit(1, kAltMask | kShiftMask)},
      "1",
+     2,
+     20,
+     0,
+     1},
+    {"keypad_seven_to_nine_switch_on",
+     {{103, 0, '7'}, {104, 0, '8'}, {105, 0, '9'}},
+     "789",
+     2,
+     20,
+     0,
+     3},
+    {"keypad_nine_with_shift_or_ctrl_is_not_the_digit_row",
+     {Char('9'), {105, kShiftMask, std::nullopt}, {105, kCtrlMask, std::nullopt}},
+     "9",
      2,
      20,
      0,
@@ -94,6 +123,19 @@ const KeyCase kKeyCases[] = {
      20,
      0,
      3},
+    // AZERTY's 7, 8 and 9 keys type "è", "_" and "ç".
+    {"ctrl_seven_to_nine_switch_off",
+     {Char('7'),
+      Char('8'),
+      Char('9'),
+      {kKeyDigit1 + 6, kCtrlMask, 0xE8},
+      {kKeyDigit1 + 7, kCtrlMask, '_'}},
+     "9",
+     2,
+     20,
+     0,
+     5},
+    {"shift_press_typing_nine_switches_on", {{kKeyDigit1 + 8, kShiftMask, '9'}}, "9", 2, 20, 0, 1},
     {"ctrl_digit_when_off_still_redraws", {Digit(2, kCtrlMask)}, "", 2, 20, 0, 1},
     {"ctrl_six_keeps_the_colour", {Char('6'), {kKeyDigit1 + 5, kCtrlMask, '-'}}, "", 2, 20, 1, 2},
     {"ctrl_characters_are_not_acted_on",
@@ -126,7 +168,7 @@ TEST_P(ApplyKeyTest, ChangesTheStateAsTheKeyTableSays) {
     EXPECT_FALSE(effects.Quit);
   }
   std::string on;
-  for (int k = 1; k <= 6; ++k) {
+  for (int k = 1; k <= kPatternCount; ++k) {
     if (state.PatternOn[static_cast<std::size_t>(k)]) on += static_cast<char>('0' + k);
   }
   EXPECT_EQ(on, c.on);

@@ -34,12 +34,25 @@ TEST(ReDraw, PaintsPatternsInTableOrder) {
 
 TEST(ReDraw, SkipsWhatTheFullScreenColourHides) {
   PatternState state;
-  state.PatternOn.fill(true);
+  for (int k = 1; k <= 6; ++k) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
   state.ColourIndex = 3;
   RecordingSurface surface(kScreenW, kScreenH);
   ReDraw(state, surface);
   ASSERT_EQ(surface.calls.size(), 1U);
   EXPECT_EQ(std::get<Box>(surface.calls[0]), (Box{0, 0, kScreenW, kScreenH, 0x808000}));
+}
+
+// The pixel check, the gradients and the levels each hide everything before them.
+TEST(ReDraw, DrawsOnlyTheLastPatternThatCoversTheScreen) {
+  for (const int last : {7, 8, 9}) {
+    PatternState state;
+    for (int k = 1; k <= last; ++k) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+    RecordingSurface surface(kScreenW, kScreenH);
+    ReDraw(state, surface);
+    RecordingSurface alone(kScreenW, kScreenH);
+    PatternNumber(last).Draw(state, alone);
+    EXPECT_EQ(surface.calls, alone.calls) << last;
+  }
 }
 
 TEST(ReDraw, KeepsEverythingWhenTheWindowIsLargerThanTheScreen) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "key_commands.h"
 #include "pattern_state.h"
+#include "raster_surface.h"
 #include "recording_surface.h"
 
 namespace {
@@ -31,29 +33,26 @@ TEST(PatternTable, KeysAndNamesAreDistinctDigitsAndFileNames) {
 }
 
 // A row that claims to cover the screen lets ReDraw drop everything beneath it: it must paint
-// every pixel. Boxes alone can show it; a pattern of lines never covers the screen.
-TEST(PatternTable, PatternsThatCoverTheScreenFillItWithBoxesEdgeToEdge) {
-  for (int k = 1; k <= kPatternCount; ++k) {
-    const Pattern& p = PatternNumber(k);
-    SCOPED_TRACE(std::string(p.Name));
-    PatternState state;
-    state.PatternOn.at(static_cast<std::size_t>(k)) = true;
-    RecordingSurface surface(kScreenW, kScreenH);
-    p.Draw(state, surface);
-    float covered_to = 0;
-    bool only_boxes = !surface.calls.empty();
-    for (const DrawCall& call : surface.calls) {
-      const Box* box = std::get_if<Box>(&call);
-      if (!box) {
-        only_boxes = false;
-        break;
-      }
-      // Side by side from the left edge, each the screen's full height.
-      if (box->y1 <= 0 && box->y2 >= kScreenH && box->x1 <= covered_to) {
-        covered_to = std::max(covered_to, box->x2);
-      }
+// every pixel, at an odd size too; a pattern of lines never covers the screen.
+TEST(PatternTable, PatternsThatCoverTheScreenPaintEveryPixel) {
+  constexpr std::uint32_t kStale = 0xFF123456;
+  for (const PixelSize size : {PixelSize{1366, 768}, PixelSize{255, 101}}) {
+    for (int k = 1; k <= kPatternCount; ++k) {
+      const Pattern& p = PatternNumber(k);
+      SCOPED_TRACE(std::string(p.Name) + " at " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+      PatternState state;
+      state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+      PixelImage image(size);
+      image.Fill(kStale);
+      RasterSurface surface(size);
+      surface.Bind(image.Buffer());
+      p.Draw(state, surface);
+      const bool every_pixel =
+          std::find(image.Data(), image.Data() + std::ptrdiff_t{size.width} * size.height,
+                    kStale) == image.Data() + std::ptrdiff_t{size.width} * size.height;
+      EXPECT_EQ(p.CoversScreen, every_pixel);
     }
-    EXPECT_EQ(p.CoversScreen, only_boxes && covered_to >= kScreenW);
   }
 }
 

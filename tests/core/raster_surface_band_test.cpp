@@ -62,6 +62,20 @@ class FillingSink final : public FillSink {
       std::fill(to.Row(y) + r.left, to.Row(y) + r.right, RasterSurface::ToPixel(colour));
     }
   }
+  // As a tile aligned with the picture's origin would.
+  void FillCheckerboard(const PixelRect& r, Colour even, Colour odd) override {
+    if (r.left < area_.left || r.top < area_.top || r.right > area_.right ||
+        r.bottom > area_.bottom || r.left >= r.right || r.top >= r.bottom) {
+      ++outside_;
+      return;
+    }
+    const PixelBuffer to = picture_.Buffer();
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        to.Row(y)[x] = RasterSurface::ToPixel((x + y) % 2 == 0 ? even : odd);
+      }
+    }
+  }
   int Outside() const { return outside_; }
 
  private:
@@ -137,7 +151,10 @@ const BandCase kCases[] = {{"rows_pen_1", {1}, 21, 1, 0},
                            {"bars", {5}, 20, 1, 0},
                            {"fill", {6}, 20, 1, 9},
                            {"grid_circles", {3, 4}, 21, 2, 0},
-                           {"grid_over_bars", {1, 2, 5}, 15, 3, 0}};
+                           {"grid_over_bars", {1, 2, 5}, 15, 3, 0},
+                           {"pixels", {7}, 20, 1, 0},
+                           {"gradients", {8}, 20, 1, 0},
+                           {"levels", {9}, 20, 1, 0}};
 
 class RasterSurfaceBands : public testing::TestWithParam<BandCase> {};
 
@@ -155,6 +172,37 @@ INSTANTIATE_TEST_SUITE_P(Patterns, RasterSurfaceBands, testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<BandCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// The checkerboard's parity is the picture's: a band or an area starting on an odd column, an
+// odd row or both continues the whole picture's pattern, in memory and as a sink's fills.
+TEST(RasterSurfaceBandsCheckerboard, AnOddOriginContinuesTheWholePicture) {
+  const PixelSize size{31, 17};
+  const auto paint = [](RasterSurface& surface) {
+    surface.FillCheckerboard(0, 0, 31 * RasterSurface::kTwipsPerPixel,
+                             17 * RasterSurface::kTwipsPerPixel, kWhite, kBlack);
+  };
+  const PixelImage want = Whole(paint, size);
+  for (const Rect& part : {Rect{1, 0, 9, 5}, Rect{0, 1, 31, 3}, Rect{7, 3, 5, 11}}) {
+    SCOPED_TRACE(testing::Message() << "a part at " << part.left << "," << part.top);
+    PixelImage band_image(size);
+    band_image.Fill(kStale);
+    PaintBand(paint, size, part, band_image);
+    const PixelRect rect{part.left, part.top, part.left + part.width, part.top + part.height};
+    PixelImage filled(size);
+    filled.Fill(kStale);
+    FillingSink sink(filled, rect);
+    RasterSurface surface(size);
+    surface.Bind(sink, rect, size);
+    paint(surface);
+    EXPECT_EQ(sink.Outside(), 0);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      for (int x = rect.left; x < rect.right; ++x) {
+        ASSERT_EQ(band_image.Pixel(x, y), want.Pixel(x, y)) << "band, pixel " << x << "," << y;
+        ASSERT_EQ(filled.Pixel(x, y), want.Pixel(x, y)) << "sink, pixel " << x << "," << y;
+      }
+    }
+  }
+}
 
 // No pattern draws slanted lines, but the surface offers them: they keep the binding too, steep
 // and shallow, thin and thick, running off the picture.

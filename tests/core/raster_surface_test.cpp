@@ -124,6 +124,22 @@ TEST_F(RasterTest, FillBoxCoversTheHalfOpenPixelRectangleInItsColour) {
   EXPECT_EQ(red, 200);
 }
 
+// The parity is the picture's, not the box's: a box from an odd corner starts with `odd`.
+TEST_F(RasterTest, FillCheckerboardAlternatesSinglePixelsInsideTheBox) {
+  const Colour even = 0x0000FF;
+  const Colour odd = 0x00FF00;
+  surface.FillCheckerboard(30 * kT, 20 * kT, 11 * kT, 6 * kT, even, odd);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = x >= 11 && x < 30 && y >= 6 && y < 20;
+      const Colour want = (x + y) % 2 == 0 ? even : odd;
+      ASSERT_EQ(image.Pixel(x, y), inside ? RasterSurface::ToPixel(want) : kOff) << x << "," << y;
+    }
+  }
+  surface.FillCheckerboard(-1e6F, -1e6F, 1e6F, 1e6F, kWhite, kWhite);
+  EXPECT_EQ(Lit(), kW * kH) << "clipped to the picture";
+}
+
 TEST_F(RasterTest, AdjacentBoxesOnFractionalEdgesLeaveNoGap) {
   const float w = kW * kT / 7;  // not a whole number of pixels
   for (int i = 0; i < 7; ++i) {
@@ -215,16 +231,23 @@ TEST_F(RasterTest, SlantedPenOfOneIsAThinPathWithoutGaps) {
 
 TEST(RasterSurface, PixelsLieInTheBuffersChannelOrder) {
   for (const ChannelOrder order : {ChannelOrder::kBgra, ChannelOrder::kRgba}) {
-    PixelImage image({4, 2}, order);
-    RasterSurface surface({4, 2});
-    surface.Bind(image.Buffer());
-    surface.FillBox(0, 0, 4 * kT, 2 * kT, 0x804020);  // red 0x20, green 0x40, blue 0x80
-    unsigned char bytes[4];
-    std::memcpy(bytes, image.Data() + 5, 4);
-    const unsigned char want_bgra[4] = {0x80, 0x40, 0x20, 0xFF};
-    const unsigned char want_rgba[4] = {0x20, 0x40, 0x80, 0xFF};
-    EXPECT_EQ(std::memcmp(bytes, order == ChannelOrder::kBgra ? want_bgra : want_rgba, 4), 0)
-        << static_cast<int>(order);
+    for (const bool checkerboard : {false, true}) {
+      PixelImage image({4, 2}, order);
+      RasterSurface surface({4, 2});
+      surface.Bind(image.Buffer());
+      // Red 0x20, green 0x40, blue 0x80; pixel 5 is (1, 1), an even one.
+      if (checkerboard) {
+        surface.FillCheckerboard(0, 0, 4 * kT, 2 * kT, 0x804020, kWhite);
+      } else {
+        surface.FillBox(0, 0, 4 * kT, 2 * kT, 0x804020);
+      }
+      unsigned char bytes[4];
+      std::memcpy(bytes, image.Data() + 5, 4);
+      const unsigned char want_bgra[4] = {0x80, 0x40, 0x20, 0xFF};
+      const unsigned char want_rgba[4] = {0x20, 0x40, 0x80, 0xFF};
+      EXPECT_EQ(std::memcmp(bytes, order == ChannelOrder::kBgra ? want_bgra : want_rgba, 4), 0)
+          << static_cast<int>(order) << (checkerboard ? " checkerboard" : " box");
+    }
   }
 }
 
@@ -234,6 +257,7 @@ TEST_F(RasterTest, UnboundSurfaceDrawsNothingAndReportsNoWindow) {
   unbound.DrawLine(0, 0, 150, 150, kWhite, 2);
   unbound.FillBox(0, 0, 150, 150, kWhite);
   unbound.DrawCircle(75, 75, 30, kWhite, 1);
+  unbound.FillCheckerboard(0, 0, 150, 150, kWhite, kWhite);
   EXPECT_EQ(unbound.WindowWidth(), 0);
   EXPECT_EQ(unbound.ScreenWidth(), 150);
 }

@@ -38,14 +38,14 @@ struct Picture {
   }
 };
 
-// How a user of one layout types each command, in xdotool's syntax with X keycodes (10 to 15
-// are the main keyboard's first six digit-row keys; 108 is the right Alt key, AltGr).
+// How a user of one layout types each command, in xdotool's syntax with X keycodes (10 to 18
+// are the main keyboard's first nine digit-row keys; 108 is the right Alt key, AltGr).
 struct Layout {
   const char* name;
   const char* layout;
   const char* variant;
-  std::array<const char*, 6> on;   // the keys that type "1" to "6"
-  std::array<const char*, 6> off;  // switching patterns 1 to 6 off
+  std::array<const char*, 9> on;   // the keys that type "1" to "9"
+  std::array<const char*, 9> off;  // switching patterns 1 to 9 off
   const char* pen_up;
   const char* pen_down;
   const char* grid_up;
@@ -58,8 +58,9 @@ const Layout kLayouts[] = {
     {"us",
      "us",
      "",
-     {"10", "11", "12", "13", "14", "15"},
-     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15"},
+     {"10", "11", "12", "13", "14", "15", "16", "17", "18"},
+     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15", "shift+16",
+      "shift+17", "shift+18"},
      "shift+21",
      "20",
      "35",
@@ -70,20 +71,24 @@ const Layout kLayouts[] = {
     {"fr",
      "fr",
      "",
-     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15"},
-     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15"},
+     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15", "shift+16",
+      "shift+17", "shift+18"},
+     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15", "ctrl+16", "ctrl+17",
+      "ctrl+18"},
      "shift+21",
      "15",
      "108+20",
      "108+14",
      "40",
      "38"},
-    // Czech: Shift types the digits; without it the keys type ě š č ř ž, taken as the US 2 to 6.
+    // Czech: Shift types the digits; without it the keys type ě š č ř ž, taken as the US 2 to 6
+    // (ý á í on 7 to 9 are Latin-1, so those need Shift).
     {"cz",
      "cz",
      "",
-     {"shift+10", "11", "shift+12", "13", "14", "15"},
-     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15"},
+     {"shift+10", "11", "shift+12", "13", "14", "15", "shift+16", "shift+17", "shift+18"},
+     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15", "ctrl+16", "ctrl+17",
+      "ctrl+18"},
      "10",
      "61",
      "108+35",
@@ -94,8 +99,10 @@ const Layout kLayouts[] = {
     {"us_dvp",
      "us",
      "dvp",
-     {"shift+14", "shift+17", "shift+13", "shift+18", "shift+12", "shift+19"},
-     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15"},
+     {"shift+14", "shift+17", "shift+13", "shift+18", "shift+12", "shift+19", "shift+11",
+      "shift+20", "shift+15"},
+     {"ctrl+10", "ctrl+11", "ctrl+12", "ctrl+13", "ctrl+14", "ctrl+15", "ctrl+16", "ctrl+17",
+      "ctrl+18"},
      "18",
      "48",
      "19",
@@ -106,8 +113,9 @@ const Layout kLayouts[] = {
     {"ru",
      "ru",
      "",
-     {"10", "11", "12", "13", "14", "15"},
-     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15"},
+     {"10", "11", "12", "13", "14", "15", "16", "17", "18"},
+     {"shift+10", "shift+11", "shift+12", "shift+13", "shift+14", "shift+15", "shift+16",
+      "shift+17", "shift+18"},
      "shift+21",
      "20",
      "35",
@@ -126,9 +134,9 @@ struct Step {
 // Every pattern on and off, the colour stepped twice, pen and grid up and down, the defaults.
 std::vector<Step> Steps(const Layout& l) {
   std::vector<Step> steps;
-  for (int k = 1; k <= 5; ++k) {
-    steps.push_back({l.on[k - 1], {std::to_string(k)}});
-    steps.push_back({l.off[k - 1], {}});
+  for (int k : {1, 2, 3, 4, 5, 7, 8, 9}) {
+    steps.push_back({l.on[static_cast<std::size_t>(k - 1)], {std::to_string(k)}});
+    steps.push_back({l.off[static_cast<std::size_t>(k - 1)], {}});
   }
   steps.push_back({l.on[5], {"6", 2, 20, 1}});
   steps.push_back({l.on[5], {"6", 2, 20, 2}});

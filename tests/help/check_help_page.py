@@ -14,9 +14,8 @@ FORBIDDEN = {"script", "link", "iframe", "frame", "object", "embed", "base", "ap
              "video", "source", "img", "picture", "noscript", "form"}
 URL_ATTRS = {"href", "src", "srcset", "xlink:href", "action", "formaction", "poster", "data",
              "background", "cite", "ping", "manifest"}
-KEYS = ["1", "2", "3", "4", "5", "6", "Shift+1", "Shift+2", "Shift+3", "Shift+4", "Shift+5",
-        "Shift+6", "Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "+", "-", "[", "]",
-        "d", "D", "q", "Q", "F1"]
+KEYS = ([str(k) for k in range(1, 10)] + [f"Shift+{k}" for k in range(1, 10)] +
+        [f"Ctrl+{k}" for k in range(1, 10)] + ["+", "-", "[", "]", "d", "D", "q", "Q", "F1"])
 
 
 class Checker(HTMLParser):

@@ -16,7 +16,7 @@
 namespace reliability {
 
 struct PatternModel {
-  std::array<bool, 7> on{};
+  std::array<bool, 10> on{};
   int grid = 20;
   int colour = 0;
   int pen = 2;
@@ -57,7 +57,7 @@ struct PatternModel {
       }
     }
     const bool digit = ch && *ch >= '0' && *ch <= '9';
-    if (((shift == 1 && !digit) || shift == 2) && code >= '1' && code <= '6') {
+    if (((shift == 1 && !digit) || shift == 2) && code >= '1' && code <= '9') {
       on[static_cast<std::size_t>(code - '0')] = false;
       ++redraws;
     }
@@ -69,7 +69,7 @@ struct PatternModel {
     if ((shift & 2) != 0) return;
     if (ch == 'q' || ch == 'Q') {
       ended = true;
-    } else if (ch >= '1' && ch <= '5') {
+    } else if ((ch >= '1' && ch <= '5') || (ch >= '7' && ch <= '9')) {
       if (!on[static_cast<std::size_t>(ch - '0')]) {
         on[static_cast<std::size_t>(ch - '0')] = true;
         ++redraws;
@@ -109,7 +109,7 @@ struct PatternModel {
   // The same state in the program's own record, for drawing the expected picture.
   PatternState State() const {
     PatternState s;
-    for (std::size_t k = 1; k <= 6; ++k) s.PatternOn[k] = on[k];
+    for (std::size_t k = 1; k <= 9; ++k) s.PatternOn[k] = on[k];
     s.GridCount = static_cast<std::int16_t>(grid);
     s.ColourIndex = static_cast<std::int16_t>(colour);
     s.PenWidth = static_cast<std::int16_t>(pen);
@@ -118,7 +118,7 @@ struct PatternModel {
   std::string Describe() const {
     std::ostringstream out;
     out << "on=";
-    for (std::size_t k = 1; k <= 6; ++k) out << (on[k] ? char('0' + k) : '-');
+    for (std::size_t k = 1; k <= 9; ++k) out << (on[k] ? char('0' + k) : '-');
     out << " grid=" << grid << " colour=" << colour << " pen=" << pen << " hint=" << hint
         << " timer=" << timer << " blink=" << blink_hidden << "/" << blink_count;
     return out.str();

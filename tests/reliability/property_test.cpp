@@ -64,7 +64,7 @@ Catalogue MakeCatalogue() {
                                      Qt::Key_ParenLeft};
   for (int d = 0; d <= 9; ++d) {
     const auto code = static_cast<std::int16_t>('0' + d);
-    const bool command = d >= 1 && d <= 6;
+    const bool command = d >= 1 && d <= 9;
     c.Add(Plain(Qt::Key_0 + d, static_cast<char>('0' + d), code), command ? 6 : 1);
     const char sym = kShifted[d];
     c.Add({std::string("shift+") + static_cast<char>('0' + d), kShiftedKeys[d], Qt::ShiftModifier,
@@ -211,7 +211,9 @@ class RandomRun {
     std::ostringstream out;
     const PatternState& s = window_->State();
     out << "on=";
-    for (std::size_t k = 1; k <= 6; ++k) out << (s.PatternOn[k] ? char('0' + k) : '-');
+    for (std::size_t k = 1; k < s.PatternOn.size(); ++k) {
+      out << (s.PatternOn[k] ? char('0' + k) : '-');
+    }
     out << " grid=" << s.GridCount << " colour=" << s.ColourIndex << " pen=" << s.PenWidth
         << " hint=" << window_->Blink().HintVisible()
         << " timer=" << window_->BlinkTimer().isActive() << " blink=" << window_->Blink().Hidden()

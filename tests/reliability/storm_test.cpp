@@ -26,7 +26,7 @@ std::vector<std::pair<XKey, int>> StormKeys() {
   const char* shifted = ")!@#$%^&*(";
   for (int d = 0; d <= 9; ++d) {
     const auto code = static_cast<std::int16_t>('0' + d);
-    const bool command = d >= 1 && d <= 6;
+    const bool command = d >= 1 && d <= 9;
     keys.push_back({{std::to_string(d), code, 0, '0' + d}, command ? 8 : 1});
     keys.push_back({{"shift+" + std::to_string(d), code, 1, shifted[d]}, command ? 6 : 1});
   }
@@ -122,8 +122,8 @@ TEST(KeyStorm, TwoThousandRandomKeysLeaveItAliveAnsweringAndItsMemoryFlat) {
 
   // And it answers the next key at once: every pattern off, then the colour bars.
   Clock::time_point sent_at = Clock::now();
-  v.x.Key("shift+1 shift+2 shift+3 shift+4 shift+5 shift+6 5");
-  for (int k = 1; k <= 6; ++k) model.KeyDown(static_cast<std::int16_t>('0' + k), 1, true);
+  v.x.Key("shift+1 shift+2 shift+3 shift+4 shift+5 shift+6 shift+7 shift+8 shift+9 5");
+  for (int k = 1; k <= 9; ++k) model.KeyDown(static_cast<std::int16_t>('0' + k), 1, true);
   model.KeyPress('5');
   const auto answer =
       WaitForPicture(v.x, ExpectedPicture(model, screen), sent_at, e2e::kStepTimeout, "answer");

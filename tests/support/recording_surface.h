@@ -26,7 +26,12 @@ struct Circle {
   int pen;
   bool operator==(const Circle&) const = default;
 };
-using DrawCall = std::variant<Clear, Line, Box, Circle>;
+struct Checkerboard {
+  float x1, y1, x2, y2;
+  Colour even, odd;
+  bool operator==(const Checkerboard&) const = default;
+};
+using DrawCall = std::variant<Clear, Line, Box, Circle, Checkerboard>;
 
 class RecordingSurface final : public DrawingSurface {
  public:
@@ -45,6 +50,9 @@ class RecordingSurface final : public DrawingSurface {
   }
   void DrawCircle(float x, float y, float r, Colour c, int width) override {
     calls.emplace_back(Circle{x, y, r, c, width});
+  }
+  void FillCheckerboard(float x1, float y1, float x2, float y2, Colour even, Colour odd) override {
+    calls.emplace_back(Checkerboard{x1, y1, x2, y2, even, odd});
   }
   float WindowWidth() const override { return ww_; }
   float WindowHeight() const override { return wh_; }

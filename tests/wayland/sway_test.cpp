@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "file_text.h"
 #include "sway_session.h"
@@ -138,8 +139,9 @@ struct ScaleCase {
 
 class Scales : public ::testing::TestWithParam<ScaleCase> {};
 
-// Grid at 21 divisions and pen 1, then the circles over it, then the bars: each exactly the
-// picture vistrel-render draws at the output's mode size (upright on a turned output).
+// Grid at 21 divisions and pen 1, then the circles over it, the bars, the pixel check, the
+// gradients and the levels: each exactly the picture vistrel-render draws at the output's mode
+// size (upright on a turned output). The pixel check shows any resampling at all.
 TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   const OutputSetup& output = GetParam().output;
   VistrelOnSway v({output});
@@ -158,6 +160,13 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   v.sway.Key("5");
   d = v.WaitForPicture(0, Rendered(mode, "1,4,5"));
   EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-bars");
+  const std::pair<const char*, const char*> panel_steps[] = {
+      {"7", "1,4,5,7"}, {"8", "1,4,5,7,8"}, {"9", "1,4,5,7,8,9"}};
+  for (const auto& [key, patterns] : panel_steps) {
+    v.sway.Key(key);
+    d = v.WaitForPicture(0, Rendered(mode, patterns));
+    EXPECT_EQ(d, 0) << Describe(v.last, d, scale + "-after-" + key);
+  }
   EXPECT_TRUE(v.app->Running()) << v.Stderr();
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
 }
@@ -167,6 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Sway, Scales,
                          ::testing::Values(ScaleCase{"Scale1", {{1920, 1080}, "1"}},
                                            ScaleCase{"Scale2", {{1920, 1080}, "2"}},
                                            ScaleCase{"Scale1_5", {{1920, 1080}, "1.5"}},
+                                           ScaleCase{"Scale1Odd", {{1023, 767}, "1"}},
                                            ScaleCase{"Scale1_25", {{1920, 1080}, "1.25"}},
                                            ScaleCase{"Scale1_5Turned",
                                                      {{1920, 1080}, "1.5", "90"}}),

@@ -190,8 +190,8 @@ async function resizeWindow(page, width, height) {
   await settle(page);
 }
 
-// The pictures at one scale: the grid at 21 divisions and pen 1, the circles, the bars, then
-// the grid again after a resize.
+// The pictures at one scale: the grid at 21 divisions and pen 1, the circles, the bars, the
+// pixel check, the gradients and the levels, then the grid again after a resize.
 async function checkPictures(browser, url, scale, origin) {
   const page = await open(browser, url);
   const what = `${origin} at ${scale}`;
@@ -207,7 +207,14 @@ async function checkPictures(browser, url, scale, origin) {
   await press(page, '5');
   await leaveFullScreen(page);
   await comparePicture(page, { patterns: '4,5' }, `${what}: bars`);
-  await press(page, 'Shift+Digit4', 'Shift+Digit5', '1');
+  for (const [key, patterns, name] of [['7', '4,5,7', 'pixel check'], ['8', '4,5,7,8', 'gradients'],
+                                       ['9', '4,5,7,8,9', 'levels']]) {
+    await press(page, key);
+    await leaveFullScreen(page);
+    await comparePicture(page, { patterns }, `${what}: ${name}`);
+  }
+  await press(page, 'Shift+Digit4', 'Shift+Digit5', 'Shift+Digit7', 'Shift+Digit8',
+              'Shift+Digit9', '1');
   await leaveFullScreen(page);
   for (const [width, height] of [[1111, 677], [643, 919]]) {
     const before = await frames(page);
@@ -340,6 +347,11 @@ async function checkKeys(browser, url) {
     { keys: ['3', 'Control+Digit3'], picture: { patterns: '' }, lastRedraws: true },
     { keys: ['1', 'Control+Shift+Digit1'], picture: { patterns: '1' }, lastRedraws: false },
     { keys: ['Numpad1', 'Shift+Numpad1', 'Control+Numpad1'], picture: { patterns: '1' } },
+    { keys: ['7', '8', '9', 'Shift+Digit9'], picture: { patterns: '7,8' }, lastRedraws: true },
+    { keys: ['7', 'Control+Digit7'], picture: { patterns: '' }, lastRedraws: true },
+    // Without NumLock the pad types its digits with Shift, which switches on, never off.
+    { keys: ['Shift+Numpad8', 'Shift+Numpad9', 'Control+Numpad8'], picture: { patterns: '8,9' } },
+    { keys: ['0', 'Control+Digit0'], picture: { patterns: '' }, lastRedraws: false },
     { keys: ['6', '6', '6'], picture: { patterns: '6', colour: 3 } },
     { keys: ['2', '-', '-'], picture: { patterns: '2', pen: 10 } },
     { keys: ['3', '[', '[', 'd', ']'], picture: { patterns: '3', grid: 21 } },

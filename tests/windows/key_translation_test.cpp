@@ -23,7 +23,9 @@ const KeyCase kCases[] = {
     {"AzertyShiftOneTypesDigit", {'1', 0x02, false}, kShiftMask, L'1', '1', kShiftMask, '1'},
     // The digit row by place even where the layout gives another virtual-key code.
     {"DigitRowByScanCode", {0xDE, 0x04, false}, kCtrlMask, std::nullopt, '3', kCtrlMask, {}},
-    {"DigitSevenHasNoPattern", {'7', 0x08, false}, kShiftMask, L'&', 0, kShiftMask, '&'},
+    {"UsShiftSevenIsTheDigitKey", {'7', 0x08, false}, kShiftMask, L'&', '7', kShiftMask, '&'},
+    {"AzertyCtrlNineKey", {'9', 0x0A, false}, kCtrlMask, std::nullopt, '9', kCtrlMask, {}},
+    {"DigitZeroHasNoPattern", {'0', 0x0B, false}, kShiftMask, L')', 0, kShiftMask, ')'},
     {"SentWithoutScanCode", {'4', 0, false}, kShiftMask, L'$', '4', kShiftMask, '$'},
     {"NumpadOneIsNotTheDigitKey", {0x61, 0x4F, false}, 0, L'1', 0x61, 0, '1'},
     {"F1", {0x70, 0x3B, false}, 0, std::nullopt, 112, 0, {}},
@@ -75,6 +77,9 @@ TEST(KeyTranslationWithCore, NumpadSwitchesOnNeverOff) {
   // With Shift, NumLock turns the key into Down, which types nothing.
   ApplyKey(state, TranslateKey({0x28, 0x50, false}, kShiftMask, std::nullopt));
   EXPECT_TRUE(state.PatternOn[2]);
+  ApplyKey(state, TranslateKey({0x69, 0x49, false}, 0, L'9'));
+  ApplyKey(state, TranslateKey({0x69, 0x49, false}, kCtrlMask, std::nullopt));
+  EXPECT_TRUE(state.PatternOn[9]);
 }
 
 TEST(KeyTranslationWithCore, FrenchAltGrBracketChangesTheGrid) {

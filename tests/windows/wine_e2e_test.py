@@ -187,7 +187,29 @@ def pictures(args, size):
         s.expect_picture("Shift+5 and Shift+1 switched off", [4], pen=1, grid=21)
         s.keys("6", "6", "6")
         s.expect_picture("third colour", [4, 6], pen=1, grid=21, colour=3)
+        for key, shown in (("7", [4, 6, 7]), ("8", [4, 6, 7, 8]), ("9", [4, 6, 7, 8, 9]),
+                           ("shift+9", [4, 6, 7, 8]), ("shift+8", [4, 6, 7]),
+                           ("shift+7", [4, 6])):
+            s.keys(key)
+            s.expect_picture(f"after {key}", shown, pen=1, grid=21, colour=3)
         print(f"resident after the pictures {s.resident_kib()} KiB")
+        s.keys("q")
+        s.expect_exit(0)
+    finally:
+        s.close()
+
+
+def panel_patterns(args, size):
+    """The pixel check, the gradients and the levels at an odd size, where a tile or a step one
+    pixel out of place shows; Ctrl switches them off too."""
+    s = Session(args, size)
+    try:
+        s.start()
+        s.expect_picture("start-up after the hint", [])
+        for key, shown in (("7", [7]), ("8", [7, 8]), ("9", [7, 8, 9]), ("ctrl+9", [7, 8]),
+                           ("ctrl+8", [7]), ("ctrl+7", [])):
+            s.keys(key)
+            s.expect_picture(f"after {key}", shown)
         s.keys("q")
         s.expect_exit(0)
     finally:
@@ -288,6 +310,15 @@ def keyboard_fr(args):
         s.keys("eacute")  # the 2 key: é
         s.keys("ctrl+ampersand")
         s.expect_picture("Ctrl with the 1 key switches off", [])
+        # The 7 and 9 keys type è and ç; with Shift the digits, with Ctrl they switch off.
+        s.keys("egrave", "ccedilla")
+        s.expect_picture("è and ç", [], grid=18)
+        s.keys("shift+egrave", "shift+ccedilla")
+        s.expect_picture("Shift with the 7 and 9 keys", [7, 9], grid=18)
+        s.keys("ctrl+ccedilla")
+        s.expect_picture("Ctrl with the 9 key", [7], grid=18)
+        s.keys("ctrl+egrave")
+        s.expect_picture("Ctrl with the 7 key", [], grid=18)
         s.keys("shift+eacute", "q")
         s.expect_exit(0)
     finally:
@@ -473,6 +504,11 @@ RENDER_PICTURES = [
     ("all patterns at once over an older file with a non-ASCII name",
      ["--size", "1920x1080", "--patterns", "1,2,3,4,5,6", "--pen", "3", "--color", "9",
       "-o", "Prüfbild 1080p 日本.png"], {"Prüfbild 1080p 日本.png": b"old"}),
+    ("the pixel check at an odd size", ["--size", "1023x767", "--patterns", "7", "-o", "p.png"],
+     {}),
+    ("gradients narrower than their 256 steps", ["--size", "100x61", "--patterns", "8",
+                                                 "-o", "g.png"], {}),
+    ("levels at an odd size", ["--size", "1023x767", "--patterns", "9", "-o", "l.png"], {}),
     ("the whole set into new folders", ["--size", "320x180", "--grid", "7",
                                         "--all", "new/pictures"], {}),
     ("the whole set over an older one", ["--size", "320x180", "--all", "set"],
@@ -484,7 +520,7 @@ RENDER_PICTURES = [
 RENDER_REFUSALS = [
     ("unknown option", ["--frobnicate", "-o", "x.png"], {}, True),
     ("size too small", ["--size", "8x8", "-o", "x.png"], {}, True),
-    ("no such pattern", ["--patterns", "1,7", "-o", "x.png"], {}, True),
+    ("no such pattern", ["--patterns", "1,0", "-o", "x.png"], {}, True),
     ("pen out of range", ["--pen", "11", "-o", "x.png"], {}, True),
     ("-o with --all", ["-o", "x.png", "--all", "set"], {}, True),
     ("no output", ["--patterns", "1"], {}, True),
@@ -580,6 +616,7 @@ def main():
     scenarios = {
         "pictures_1920x1080": lambda: pictures(args, (1920, 1080)),
         "pictures_1280x1024": lambda: pictures(args, (1280, 1024)),
+        "panel_patterns_1023x767": lambda: panel_patterns(args, (1023, 767)),
         "keyboard_fr": lambda: keyboard_fr(args),
         "hint": lambda: hint(args),
         "scaled_desktop": lambda: scaled_desktop(args),

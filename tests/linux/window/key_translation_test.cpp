@@ -28,8 +28,13 @@ const TranslationCase kCases[] = {
     {"fallback_shift_three", Qt::Key_NumberSign, Qt::ShiftModifier, 0, "#", false, 51, 1, '#'},
     {"fallback_digit", Qt::Key_4, Qt::NoModifier, 0, "4", false, 52, 0, '4'},
     // The digit row's keys count as far as there are patterns for them.
-    {"seven_has_no_pattern", Qt::Key_Ampersand, Qt::ShiftModifier, 16, "&", true, 0, 1, '&'},
-    {"fallback_shift_seven", Qt::Key_Ampersand, Qt::ShiftModifier, 0, "&", false, 0, 1, '&'},
+    {"shift_seven", Qt::Key_Ampersand, Qt::ShiftModifier, 16, "&", true, 55, 1, '&'},
+    {"shift_nine", Qt::Key_ParenLeft, Qt::ShiftModifier, 18, "(", true, 57, 1, '('},
+    {"fallback_shift_seven", Qt::Key_Ampersand, Qt::ShiftModifier, 0, "&", false, 55, 1, '&'},
+    {"fallback_shift_nine", Qt::Key_ParenLeft, Qt::ShiftModifier, 0, "(", false, 57, 1, '('},
+    {"zero_has_no_pattern", Qt::Key_ParenRight, Qt::ShiftModifier, 19, ")", true, 0, 1, ')'},
+    {"fallback_shift_zero", Qt::Key_ParenRight, Qt::ShiftModifier, 0, ")", false, 0, 1, ')'},
+    {"keypad_nine_is_not_the_digit_key", Qt::Key_9, Qt::KeypadModifier, 81, "9", true, 105, 0, '9'},
     {"ctrl_shift_one", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, 10, "", true, 49, 3,
      -1},
     {"alt", Qt::Key_1, Qt::AltModifier, 10, "1", true, 49, 4, '1'},
@@ -72,25 +77,33 @@ struct LayoutCase {
 const LayoutCase kLayoutCases[] = {
     {"us", "", "AE01", 49, 0, '1'},
     {"us", "", "shift+AE01", 49, 1, '!'},
+    {"us", "", "AE07", 55, 0, '7'},
+    {"us", "", "shift+AE08", 56, 1, '*'},
+    {"us", "", "ctrl+AE09", 57, 2, '9'},
+    {"us", "", "shift+AE10", 0, 1, ')'},
     {"fr", "", "AE01", 49, 0, '&'},
     {"fr", "", "shift+AE01", 49, 1, '1'},
     {"fr", "", "ctrl+AE06", 54, 2, '-'},
+    {"fr", "", "AE07", 55, 0, 0xE8},  // "è"
+    {"fr", "", "shift+AE08", 56, 1, '8'},
+    {"fr", "", "ctrl+AE09", 57, 2, 0xE7},   // "ç"
     {"fr", "", "altgr+AE01", 49, 0, 0xB9},  // superscript one: Latin-1, kept
     {"be", "", "shift+AE03", 51, 1, '3'},
     {"cz", "", "AE01", 49, 0, '+'},
     {"cz", "", "AE02", 50, 0, '2'},        // "ě" types the US key's "2"
     {"cz", "", "shift+AE02", 50, 1, '2'},  // the layout's own digit
-    {"cz", "", "AE09", 0, 0, 0xED},        // "í" is Latin-1: no fallback
+    {"cz", "", "AE09", 57, 0, 0xED},       // "í" is Latin-1: no fallback
     {"us", "dvp", "shift+AE05", 53, 1, '1'},
     {"us", "dvp", "AE02", 50, 0, '['},
-    {"ru", "", "AD01", 0, 0, 'q'},         // "й"
-    {"ru", "", "shift+AD01", 0, 1, 'Q'},   // "Й"
-    {"ru", "", "AC03", 0, 0, 'd'},         // "в"
-    {"ru", "", "AD11", 0, 0, '['},         // "х"
-    {"ru", "", "shift+AD12", 0, 1, '}'},   // "Ъ"
-    {"ru", "", "shift+AE03", 51, 1, '#'},  // "№"
+    {"us", "dvp", "shift+AE11", 0, 1, '8'},  // 8 beyond the first nine keys
+    {"ru", "", "AD01", 0, 0, 'q'},           // "й"
+    {"ru", "", "shift+AD01", 0, 1, 'Q'},     // "Й"
+    {"ru", "", "AC03", 0, 0, 'd'},           // "в"
+    {"ru", "", "AD11", 0, 0, '['},           // "х"
+    {"ru", "", "shift+AD12", 0, 1, '}'},     // "Ъ"
+    {"ru", "", "shift+AE03", 51, 1, '#'},    // "№"
     {"ru", "", "shift+AE01", 49, 1, '!'},
-    {"de", "", "altgr+AE09", 0, 0, ']'},
+    {"de", "", "altgr+AE09", 57, 0, ']'},
     {"de", "", "AE12", 0, 0, -1},   // a dead key types nothing by itself
     {"gr", "", "AC03", 0, 0, 'd'},  // "δ"
     {"us", "", "FK01", 112, 0, -1},

@@ -364,6 +364,22 @@ TEST_P(FilledPictures, ReachTheWindowExactlyWithOnlyTheTextAsBands) {
   EXPECT_EQ(picture.bands.empty(), c.text.isEmpty());
 }
 
+// The checkerboard's tile is set once per pair of colours: a frame of another pattern between
+// two of them, or the same again, leaves it right.
+TEST(X11ShmPresenter, PixelCheckStaysExactFrameAfterFrame) {
+  XWindow window(XvfbOptions::Screen(kSize.width(), kSize.height()), kSize);
+  auto presenter = window.Presenter();
+  ASSERT_NE(presenter, nullptr);
+  for (int k : {7, 6, 7, 7}) {
+    PatternPicture picture;
+    picture.state.PatternOn.at(static_cast<std::size_t>(k)) = true;
+    picture.state.ColourIndex = 12;
+    const QImage want = picture.Whole(kSize);
+    presenter->Present(QRect(QPoint(0, 0), kSize), picture.Source(kSize));
+    ASSERT_TRUE(SamePixels(window.Contents(), want)) << "pattern " << k;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     X11ShmPresenter, FilledPictures,
     ::testing::Values(FillCase{"Black", {}, 2, 0, {}},
@@ -372,7 +388,11 @@ INSTANTIATE_TEST_SUITE_P(
                                QRegion(0, 170, 640, 45) + QRegion(0, 0, 640, 20)},
                       FillCase{"GridOverCircles", {3, 4}, 3, 0, {}},
                       FillCase{"BarsUnderGrid", {1, 2, 5}, 2, 0, QRegion(0, 399, 640, 1)},
-                      FillCase{"ColourFill", {6}, 2, 7, {}}),
+                      FillCase{"ColourFill", {6}, 2, 7, {}},
+                      // The text leaves rectangles that start on odd rows and columns.
+                      FillCase{"PixelCheckAroundOddText", {7}, 2, 0, QRegion(13, 301, 517, 45)},
+                      FillCase{"Gradients", {8}, 2, 0, {}},
+                      FillCase{"LevelsWithHint", {9}, 2, 0, QRegion(0, 170, 640, 45)}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Parts of the window, as a hidden hint or an uncovered area leave them: rectangles change only
