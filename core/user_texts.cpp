@@ -141,6 +141,19 @@ std::string RefusalText(std::string_view message) {
   return text;
 }
 
+std::string UnknownArgumentText(std::string_view argument) {
+  std::string message = "unknown argument '";
+  message += argument;
+  message += '\'';
+  return RefusalText(message);
+}
+
+std::string ScreenValueMissingText() {
+  return RefusalText("option '--screen' needs a monitor's name or number");
+}
+
+std::string WindowFailureText() { return "vistrel: the window could not be opened"; }
+
 std::string MonitorLine(int number, std::string_view name, PixelSize pixels, PixelPoint position,
                         double scale) {
   std::string line = std::to_string(number) + ": ";

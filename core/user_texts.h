@@ -32,6 +32,11 @@ std::string UsageText(UsagePlatform platform);
 std::string VersionText(std::string_view version);
 // One argument refused: the message and where to read more.
 std::string RefusalText(std::string_view message);
+// The refusals of `vistrel --bogus` and of `--screen` without a value.
+std::string UnknownArgumentText(std::string_view argument);
+std::string ScreenValueMissingText();
+// The program's window could not be had from the system.
+std::string WindowFailureText();
 
 // One line of `vistrel --list-screens`, newline included.
 std::string MonitorLine(int number, std::string_view name, PixelSize pixels, PixelPoint position,

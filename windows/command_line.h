@@ -16,8 +16,5 @@ struct AppOptions {
 };
 
 // The arguments after the program's name. An argument that is not ours gives the one-line
-// refusal instead of the options.
-std::variant<AppOptions, std::wstring> ReadAppOptions(const std::vector<std::wstring>& args);
-
-std::wstring UsageText();
-std::wstring VersionText();
+// refusal (UTF-8) instead of the options.
+std::variant<AppOptions, std::string> ReadAppOptions(const std::vector<std::wstring>& args);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "text_encoding.h"
+
 namespace {
 bool Usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
@@ -19,28 +21,25 @@ HANDLE ParentConsole() {
   return console;
 }
 
-bool Write(HANDLE handle, const std::wstring& text) {
+bool Write(HANDLE handle, const std::string& text) {
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
     // A console takes the text as it is, in any language.
     std::wstring lines;
-    for (const wchar_t c : text) lines += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    for (const wchar_t c : Wide(text)) {
+      lines += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    }
     DWORD written = 0;
     return WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written,
                          nullptr) != 0;
   }
   // A file or a pipe gets UTF-8.
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes,
-                      nullptr, nullptr);
   DWORD written = 0;
-  return WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr) != 0;
+  return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
 }
 }  // namespace
 
-bool WriteToConsole(const std::wstring& text, Stream stream) {
+bool WriteToConsole(const std::string& text, Stream stream) {
   HANDLE handle = GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   if (Usable(handle) && Write(handle, text)) return true;
   handle = ParentConsole();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "text_encoding.h"
+
 std::wstring HelpPagePath() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
@@ -16,17 +18,10 @@ std::wstring HelpPagePath() {
   }
 }
 
-std::wstring HelpFailureMessage(const std::wstring& page_path) {
-  return L"Couldn't start your Internet Browser. In order to get help on Vistrel open the File: '" +
-         page_path + L"'.";
-}
-
-bool StartHelp(HWND owner) {
+std::optional<std::string> ShellHelpOpener::Open() {
   const std::wstring page = HelpPagePath();
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(owner, nullptr, page.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED));
-  if (result > 32) return true;
-  MessageBoxW(owner, HelpFailureMessage(page).c_str(), L"Vistrel",
-              MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
-  return false;
+      ShellExecuteW(owner_, nullptr, page.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED));
+  if (result > 32) return std::nullopt;
+  return Utf8(page);
 }

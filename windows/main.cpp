@@ -11,6 +11,9 @@
 #include "console_output.h"
 #include "monitors.h"
 #include "pattern_window.h"
+#include "text_encoding.h"
+#include "user_texts.h"
+#include "vistrel_version.h"
 
 namespace {
 // The window's client area in the monitor's physical pixels on a scaled desktop. The manifest
@@ -36,16 +39,16 @@ std::vector<std::wstring> Arguments() {
   return args;
 }
 
-// Text for the user where there is no console: a message box.
-void Tell(const std::wstring& text, Stream stream) {
+// Text for the user (UTF-8), where there is no console in a message box.
+void Tell(const std::string& text, Stream stream) {
   if (!WriteToConsole(text, stream)) {
-    MessageBoxW(nullptr, text.c_str(), L"Vistrel",
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),
                 MB_OK | (stream == Stream::kError ? MB_ICONERROR : 0));
   }
 }
 
-int Refuse(const std::wstring& line) {
-  Tell(line + L"\n", Stream::kError);
+int Refuse(const std::string& line) {
+  Tell(line + "\n", Stream::kError);
   return kUsageErrorStatus;
 }
 
@@ -60,14 +63,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
                     int /*show*/) {
   BecomeDpiAware();
   const auto read = ReadAppOptions(Arguments());
-  if (const auto* refusal = std::get_if<std::wstring>(&read)) return Refuse(*refusal);
+  if (const auto* refusal = std::get_if<std::string>(&read)) return Refuse(*refusal);
   const AppOptions& options = std::get<AppOptions>(read);
   if (options.info == InfoRequest::kHelp) {
-    Tell(UsageText(), Stream::kOut);
+    Tell(UsageText(UsagePlatform::kWindows), Stream::kOut);
     return 0;
   }
   if (options.info == InfoRequest::kVersion) {
-    Tell(VersionText(), Stream::kOut);
+    Tell(VersionText(kVistrelVersion), Stream::kOut);
     return 0;
   }
 
@@ -79,7 +82,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   HMONITOR monitor = PointerMonitor();
   if (options.screen) {
     const auto found = FindMonitor(monitors, *options.screen);
-    if (const auto* refusal = std::get_if<std::wstring>(&found)) return Refuse(*refusal);
+    if (const auto* refusal = std::get_if<std::string>(&found)) return Refuse(*refusal);
     monitor = monitors[std::get<std::size_t>(found)].handle;
   }
 
@@ -90,7 +93,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
   if (window.Open(monitor)) {
     status = window.Run();
   } else {
-    Tell(L"vistrel: the window could not be opened\n", Stream::kError);
+    Tell(WindowFailureText() + "\n", Stream::kError);
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return status;

@@ -1,7 +1,9 @@
 #include "monitors.h"
 
-#include <cstdio>
 #include <cwchar>
+
+#include "text_encoding.h"
+#include "user_texts.h"
 
 namespace {
 BOOL CALLBACK AddMonitor(HMONITOR handle, HDC /*dc*/, LPRECT /*rect*/, LPARAM data) {
@@ -40,24 +42,19 @@ std::vector<Monitor> EnumerateMonitors() {
   return monitors;
 }
 
-std::wstring MonitorListing(const std::vector<Monitor>& monitors) {
-  std::wstring listing;
+std::string MonitorListing(const std::vector<Monitor>& monitors) {
+  std::string listing;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const Monitor& m = monitors[i];
-    // %g as a stream prints it: 1, 1.25, 1.5 (no iostreams, which would double the program).
-    wchar_t scale[32];
-    std::swprintf(scale, 32, L"%g", m.scale);
-    listing += std::to_wstring(i + 1) + L": " + m.name + L", " +
-               std::to_wstring(m.rect.right - m.rect.left) + L'x' +
-               std::to_wstring(m.rect.bottom - m.rect.top) + L" pixels at " +
-               std::to_wstring(m.rect.left) + L',' + std::to_wstring(m.rect.top) + L", scale " +
-               scale + L'\n';
+    listing += MonitorLine(static_cast<int>(i + 1), Utf8(m.name),
+                           {m.rect.right - m.rect.left, m.rect.bottom - m.rect.top},
+                           {m.rect.left, m.rect.top}, m.scale);
   }
   return listing;
 }
 
-std::variant<std::size_t, std::wstring> FindMonitor(const std::vector<Monitor>& monitors,
-                                                    const std::wstring& wanted) {
+std::variant<std::size_t, std::string> FindMonitor(const std::vector<Monitor>& monitors,
+                                                   const std::wstring& wanted) {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     if (monitors[i].name == wanted) return i;
   }
@@ -67,9 +64,9 @@ std::variant<std::size_t, std::wstring> FindMonitor(const std::vector<Monitor>& 
       number <= monitors.size()) {
     return static_cast<std::size_t>(number - 1);
   }
-  std::wstring choices;
+  std::string choices;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    choices += (i == 0 ? L"" : L", ") + std::to_wstring(i + 1) + L' ' + monitors[i].name;
+    choices += (i == 0 ? "" : ", ") + std::to_string(i + 1) + ' ' + Utf8(monitors[i].name);
   }
-  return L"vistrel: no monitor '" + wanted + L"'; choose one of: " + choices;
+  return NoMonitorText(Utf8(wanted), choices);
 }

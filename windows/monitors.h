@@ -17,13 +17,13 @@ struct Monitor {
 
 std::vector<Monitor> EnumerateMonitors();
 
-// One line per monitor: "1: \\.\DISPLAY1, 1920x1080 pixels at 0,0, scale 1".
-std::wstring MonitorListing(const std::vector<Monitor>& monitors);
+// One line per monitor, UTF-8: "1: \\.\DISPLAY1, 1920x1080 pixels at 0,0, scale 1".
+std::string MonitorListing(const std::vector<Monitor>& monitors);
 
 // The monitor that --screen names: by its name, else by its number in the listing (from 1).
-// Otherwise the one-line refusal, naming the choices.
-std::variant<std::size_t, std::wstring> FindMonitor(const std::vector<Monitor>& monitors,
-                                                    const std::wstring& wanted);
+// Otherwise the one-line refusal (UTF-8), naming the choices.
+std::variant<std::size_t, std::string> FindMonitor(const std::vector<Monitor>& monitors,
+                                                   const std::wstring& wanted);
 
 // The monitor's scale: its DPI over 96, where the system can say.
 double MonitorScale(HMONITOR monitor);

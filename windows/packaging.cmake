@@ -3,6 +3,8 @@
 install(TARGETS vistrel vistrel-render RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/help/Index.htm DESTINATION Help)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# The text's face travels inside both programs: its licence goes with them.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/fonts/OFL.txt DESTINATION . RENAME FONT-LICENSE.txt)
 install(FILES ${PROJECT_SOURCE_DIR}/windows/README.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)

@@ -1,15 +1,14 @@
 #include "pattern_window.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "help_launcher.h"
 #include "key_translation.h"
+#include "text_encoding.h"
+#include "user_texts.h"
 
 namespace {
 constexpr wchar_t kClassName[] = L"VistrelPatternWindow";
-constexpr wchar_t kHintCaption[] = L"Press F1 for help";
-constexpr int kHintPointSize = 30;
-constexpr COLORREF kHintColour = RGB(255, 0, 0);
 constexpr UINT_PTR kBlinkTimer = 1;
 constexpr int kIconResource = 1;
 
@@ -44,7 +43,6 @@ PatternWindow::PatternWindow(HINSTANCE instance) : instance_(instance) {}
 PatternWindow::~PatternWindow() {
   if (window_) DestroyWindow(window_);
   if (picture_) DeleteObject(picture_);
-  if (hint_font_) DeleteObject(hint_font_);
 }
 
 bool PatternWindow::Open(HMONITOR monitor) {
@@ -62,17 +60,17 @@ bool PatternWindow::Open(HMONITOR monitor) {
   info.cbSize = sizeof(info);
   GetMonitorInfoW(monitor, &info);
   const RECT& r = info.rcMonitor;
-  window_ = CreateWindowExW(0, kClassName, L"Vistrel", WS_POPUP, r.left, r.top, Width(r), Height(r),
-                            nullptr, nullptr, instance_, this);
+  window_ = CreateWindowExW(0, kClassName, Wide(kApplicationTitle).c_str(), WS_POPUP, r.left, r.top,
+                            Width(r), Height(r), nullptr, nullptr, instance_, this);
   if (!window_) return false;
   monitor_ = monitor;
-  UpdateHintFont();
   FitPicture();
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
-  // The blink is timed from the moment the window is on screen.
-  blink_.Start();
-  if (blink_.Running()) SetTimer(window_, kBlinkTimer, HintBlink::kIntervalMs, nullptr);
+  // The first frame at once; the blink is timed from the moment the picture is on screen.
+  UpdateWindow(window_);
+  session_.Start();
+  FollowBlink();
   return true;
 }
 
@@ -111,14 +109,13 @@ LRESULT PatternWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       CoverMonitor(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
       return 0;
     case WM_DPICHANGED:
-      UpdateHintFont();
+      // The text's size follows the density: FitPicture reads the window's new DPI.
       CoverMonitor(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
       return 0;
     case WM_TIMER:
       if (wparam == kBlinkTimer) {
-        blink_.Tick();
-        if (!blink_.Running()) KillTimer(window_, kBlinkTimer);
-        SetHintShown(blink_.HintVisible());
+        const std::vector<PixelRect> before = session_.TextAreas();
+        CarryOut(session_.Tick(), before);
       }
       return 0;
     case WM_KEYDOWN:
@@ -133,11 +130,14 @@ LRESULT PatternWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      DismissHint();
+    case WM_MBUTTONDOWN: {
+      const std::vector<PixelRect> before = session_.TextAreas();
+      CarryOut(session_.Click(), before);
       return 0;
+    }
     case WM_DESTROY:
       KillTimer(window_, kBlinkTimer);
+      blink_timer_ = false;
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
@@ -162,122 +162,107 @@ void PatternWindow::CoverMonitor(HMONITOR monitor) {
   FitPicture();
 }
 
-// The picture as large as the client area, which with DPI awareness is the monitor's pixels.
+// The picture as large as the client area, which with DPI awareness is the monitor's pixels,
+// and its text at the size for the window's density.
 void PatternWindow::FitPicture() {
   RECT client{};
   GetClientRect(window_, &client);
   const PixelSize size{Width(client), Height(client)};
   if (size.width <= 0 || size.height <= 0) return;
-  if (picture_ && size == size_) return;
-  surface_.Unbind();
-  if (picture_) DeleteObject(picture_);
-  picture_ = nullptr;
-  pixels_ = nullptr;
-  BITMAPINFO bitmap{};
-  bitmap.bmiHeader.biSize = sizeof(bitmap.bmiHeader);
-  bitmap.bmiHeader.biWidth = size.width;
-  bitmap.bmiHeader.biHeight = -size.height;  // top-down, as the core's rows run
-  bitmap.bmiHeader.biPlanes = 1;
-  bitmap.bmiHeader.biBitCount = 32;
-  bitmap.bmiHeader.biCompression = BI_RGB;
-  picture_ = CreateDIBSection(nullptr, &bitmap, DIB_RGB_COLORS, &pixels_, nullptr, 0);
-  if (!picture_) {
-    size_ = {};
-    return;
+  const double scale = WindowDpi(window_) / 96.0;
+  if (picture_ && size == size_ && scale == scale_) return;
+  if (!picture_ || size != size_) {
+    if (picture_) DeleteObject(picture_);
+    picture_ = nullptr;
+    pixels_ = nullptr;
+    BITMAPINFO bitmap{};
+    bitmap.bmiHeader.biSize = sizeof(bitmap.bmiHeader);
+    bitmap.bmiHeader.biWidth = size.width;
+    bitmap.bmiHeader.biHeight = -size.height;  // top-down, as the core's rows run
+    bitmap.bmiHeader.biPlanes = 1;
+    bitmap.bmiHeader.biBitCount = 32;
+    bitmap.bmiHeader.biCompression = BI_RGB;
+    picture_ = CreateDIBSection(nullptr, &bitmap, DIB_RGB_COLORS, &pixels_, nullptr, 0);
+    if (!picture_) {
+      size_ = {};
+      return;
+    }
+    size_ = size;
   }
-  size_ = size;
-  surface_.SetScreenSize(size);
-  surface_.Bind(PixelBuffer{static_cast<std::uint8_t*>(pixels_),
-                            static_cast<std::ptrdiff_t>(size.width) * 4, size.width, size.height,
-                            ChannelOrder::kBgra});
-  picture_stale_ = true;
+  scale_ = scale;
+  // Whatever the session says changed: a new density lays the text out anew on the same size.
+  // Drawn at once, so that the window's first frame is ready when it is shown.
+  session_.SetPicture(size, scale);
+  DrawArea({0, 0, size.width, size.height});
   InvalidateRect(window_, nullptr, FALSE);
-}
-
-void PatternWindow::UpdateHintFont() {
-  if (hint_font_) DeleteObject(hint_font_);
-  const int pixels = MulDiv(kHintPointSize, static_cast<int>(WindowDpi(window_)), 72);
-  hint_font_ = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           VARIABLE_PITCH | FF_ROMAN, L"Times New Roman");
-  // Auto-size: the strip is as tall as one line of the text.
-  HDC dc = GetDC(window_);
-  HGDIOBJ old = SelectObject(dc, hint_font_);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(window_, dc);
-  hint_height_ = metrics.tmHeight;
-  InvalidateRect(window_, nullptr, FALSE);
-}
-
-// As wide as the screen, in the middle of it.
-RECT PatternWindow::HintRect() const {
-  const int top = (size_.height - hint_height_) / 2;
-  return RECT{0, top, size_.width, top + hint_height_};
-}
-
-void PatternWindow::DrawPicture() {
-  // GDI may still hold a batch for the section; the core writes its memory directly.
-  GdiFlush();
-  ReDraw(state_, surface_);
-  picture_stale_ = false;
 }
 
 void PatternWindow::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window_, &paint);
   if (picture_) {
-    if (picture_stale_) DrawPicture();
-    const int saved = SaveDC(dc);
-    const RECT hint = HintRect();
-    if (hint_shown_) ExcludeClipRect(dc, hint.left, hint.top, hint.right, hint.bottom);
+    if (picture_stale_) DrawArea({0, 0, size_.width, size_.height});
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, picture_);
     const RECT& r = paint.rcPaint;
     BitBlt(dc, r.left, r.top, Width(r), Height(r), memory, r.left, r.top, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
-    RestoreDC(dc, saved);
-    if (hint_shown_) PaintHint(dc);
   }
   EndPaint(window_, &paint);
 }
 
-// Red text on an opaque black strip, composed off screen so that it does not flicker.
-void PatternWindow::PaintHint(HDC dc) const {
-  const RECT hint = HintRect();
-  const int width = Width(hint);
-  const int height = Height(hint);
-  if (width <= 0 || height <= 0) return;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP strip = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ old_bitmap = SelectObject(memory, strip);
-  HGDIOBJ old_font = SelectObject(memory, hint_font_);
-  RECT local{0, 0, width, height};
-  FillRect(memory, &local, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  SetTextColor(memory, kHintColour);
-  SetBkColor(memory, RGB(0, 0, 0));
-  SetBkMode(memory, OPAQUE);
-  DrawTextW(memory, kHintCaption, -1, &local, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  BitBlt(dc, hint.left, hint.top, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, old_font);
-  SelectObject(memory, old_bitmap);
-  DeleteObject(strip);
-  DeleteDC(memory);
+// The session's pixels, text included, for one area of the picture; the part of the window to be
+// shown again.
+RECT PatternWindow::DrawArea(const PixelRect& area) {
+  const PixelRect r{std::max(area.left, 0), std::max(area.top, 0),
+                    std::min(area.right, size_.width), std::min(area.bottom, size_.height)};
+  if (!picture_ || r.left >= r.right || r.top >= r.bottom) return RECT{};
+  // GDI may still hold a batch for the section; the core writes its memory directly.
+  GdiFlush();
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(size_.width) * 4;
+  const PixelBuffer band{static_cast<std::uint8_t*>(pixels_) + r.top * stride + r.left * 4, stride,
+                         r.right - r.left, r.bottom - r.top, ChannelOrder::kBgra};
+  session_.Render(band, {r.left, r.top});
+  if (r == PixelRect{0, 0, size_.width, size_.height}) picture_stale_ = false;
+  return RECT{r.left, r.top, r.right, r.bottom};
 }
 
-void PatternWindow::SetHintShown(bool shown) {
-  if (shown == hint_shown_) return;
-  hint_shown_ = shown;
-  const RECT hint = HintRect();
-  InvalidateRect(window_, &hint, FALSE);
+// What the session asks for after an event, text_before being its text areas before it.
+void PatternWindow::CarryOut(const SessionEffects& effects,
+                             const std::vector<PixelRect>& text_before) {
+  if (effects.Redraw) {
+    picture_stale_ = true;
+    InvalidateRect(window_, nullptr, FALSE);
+  } else if (effects.TextChanged && !picture_stale_) {
+    // Where text went, the picture comes back; where it came, the text is drawn.
+    std::vector<PixelRect> areas = text_before;
+    for (const PixelRect& area : session_.TextAreas()) {
+      if (std::find(areas.begin(), areas.end(), area) == areas.end()) areas.push_back(area);
+    }
+    for (const PixelRect& area : areas) {
+      const RECT shown = DrawArea(area);
+      InvalidateRect(window_, &shown, FALSE);
+    }
+  }
+  FollowBlink();
+  if (effects.HelpFailure) {
+    MessageBoxW(window_, Wide(effects.HelpFailure->Text).c_str(),
+                Wide(effects.HelpFailure->Caption).c_str(), MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
+  }
+  if (effects.Quit) DestroyWindow(window_);
 }
 
-void PatternWindow::DismissHint() {
-  blink_.Dismiss();
-  KillTimer(window_, kBlinkTimer);
-  SetHintShown(false);
+// The blink's timer runs while the session says so.
+void PatternWindow::FollowBlink() {
+  const bool running = window_ != nullptr && session_.BlinkRunning();
+  if (running == blink_timer_) return;
+  if (running) {
+    SetTimer(window_, kBlinkTimer, HintBlink::kIntervalMs, nullptr);
+  } else {
+    KillTimer(window_, kBlinkTimer);
+  }
+  blink_timer_ = running;
 }
 
 // The character the key typed is already queued (TranslateMessage ran before this key-down was
@@ -301,21 +286,7 @@ void PatternWindow::OnCharacter(wchar_t character) {
 }
 
 void PatternWindow::HandleKey(const KeyStroke& stroke) {
-  if (ending_) return;
-  const KeyEffects effects = ApplyKey(state_, stroke);
-  if (effects.StartHelp && !StartHelp(window_)) {
-    // The hint stays, so the user still sees where help is; only a typed character, which is
-    // a key of its own, removes it.
-    if (!stroke.Character) return;
-  }
-  DismissHint();
-  if (effects.Quit) {
-    ending_ = true;
-    DestroyWindow(window_);
-    return;
-  }
-  if (effects.Redraw) {
-    picture_stale_ = true;
-    InvalidateRect(window_, nullptr, FALSE);
-  }
+  ShellHelpOpener opener(window_);
+  const std::vector<PixelRect> before = session_.TextAreas();
+  CarryOut(session_.Key(stroke, opener), before);
 }

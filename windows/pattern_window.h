@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-#include "hint_blink.h"
+#include <vector>
+
 #include "key_commands.h"
-#include "pattern_state.h"
-#include "raster_surface.h"
+#include "session.h"
 
 // The full-screen window: one borderless popup over its monitor, the picture in a 32-bit
-// top-down DIB section that the core draws into and WM_PAINT copies to the screen, and the hint
-// painted over it.
+// top-down DIB section that the session renders into, its text included, and that WM_PAINT
+// copies to the screen. The window only presents: the session decides what each event does.
 class PatternWindow {
  public:
   explicit PatternWindow(HINSTANCE instance);
@@ -28,17 +28,14 @@ class PatternWindow {
 
   void CoverMonitor(HMONITOR monitor);
   void FitPicture();
-  void UpdateHintFont();
-  RECT HintRect() const;
   void Paint();
-  void PaintHint(HDC dc) const;
-  void DrawPicture();
+  RECT DrawArea(const PixelRect& area);
+  void CarryOut(const SessionEffects& effects, const std::vector<PixelRect>& text_before);
+  void FollowBlink();
 
   void OnKeyDown(WPARAM wparam, LPARAM lparam, UINT char_message);
   void OnCharacter(wchar_t character);
   void HandleKey(const KeyStroke& stroke);
-  void DismissHint();
-  void SetHintShown(bool shown);
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
@@ -46,12 +43,8 @@ class PatternWindow {
   HBITMAP picture_ = nullptr;
   void* pixels_ = nullptr;
   PixelSize size_;
-  RasterSurface surface_;
-  PatternState state_;
-  HintBlink blink_;
-  bool hint_shown_ = true;
-  HFONT hint_font_ = nullptr;
-  int hint_height_ = 0;
+  double scale_ = 0;
+  Session session_;
   bool picture_stale_ = true;
-  bool ending_ = false;
+  bool blink_timer_ = false;
 };

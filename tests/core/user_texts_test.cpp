@@ -42,6 +42,10 @@ TEST(UserTexts, MonitorLinesAndRefusals) {
   EXPECT_EQ(RefusalText("unknown argument '--bogus'"),
             "vistrel: unknown argument '--bogus' (see 'vistrel --help')");
   EXPECT_EQ(VersionText("1.00"), "Vistrel 1.00\n");
+  EXPECT_EQ(UnknownArgumentText("--bogus"), RefusalText("unknown argument '--bogus'"));
+  EXPECT_EQ(ScreenValueMissingText(),
+            "vistrel: option '--screen' needs a monitor's name or number (see 'vistrel --help')");
+  EXPECT_EQ(WindowFailureText(), "vistrel: the window could not be opened");
 }
 
 TEST(UserTexts, BrowserNoticesSayWhatToUndo) {

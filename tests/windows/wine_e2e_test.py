@@ -7,6 +7,8 @@ One scenario per run: python3 wine_e2e_test.py SCENARIO --exe ... --probe ... --
 --wine run_in_wine.sh --work DIR. Exit status 0 when it passes."""
 
 import argparse
+import contextlib
+import ctypes
 import os
 import shutil
 import signal
@@ -16,10 +18,200 @@ import tempfile
 import time
 
 DEADLINE = 15.0  # seconds for a picture or a window to appear
+# The hint's first phase: a screenshot of the start picture counts only when it was taken within
+# this long of the window's coming on screen.
+HINT_PHASE = 0.8
+START_ATTEMPTS = 3
 
 
 class Failure(Exception):
     pass
+
+
+class _XImageFuncs(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_void_p) for name in ("create_image", "destroy_image", "get_pixel",
+                                                      "put_pixel", "sub_image", "add_pixel")]
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong),
+                ("blue_mask", ctypes.c_ulong), ("obdata", ctypes.c_void_p),
+                ("f", _XImageFuncs)]
+
+
+class _XShmSegmentInfo(ctypes.Structure):
+    _fields_ = [("shmseg", ctypes.c_ulong), ("shmid", ctypes.c_int),
+                ("shmaddr", ctypes.c_void_p), ("readOnly", ctypes.c_int)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class XScreen:
+    """The X server's screen read through Xlib itself (xdotool's libX11 and libXext): a
+    screenshot in shared memory in a few milliseconds, where ImageMagick's import takes most of a
+    second, and the program's window found the moment it is mapped."""
+    IS_VIEWABLE = 2
+    Z_PIXMAP = 2
+    ALL_PLANES = ctypes.c_ulong(-1).value
+
+    def __init__(self, display, size):
+        try:
+            x = ctypes.CDLL("libX11.so.6")
+            xext = ctypes.CDLL("libXext.so.6")
+        except OSError as error:
+            raise Failure(f"no libX11 for the screenshots: {error}")
+        c = ctypes
+        x.XOpenDisplay.restype = c.c_void_p
+        x.XOpenDisplay.argtypes = [c.c_char_p]
+        x.XCloseDisplay.argtypes = [c.c_void_p]
+        x.XDefaultRootWindow.restype = c.c_ulong
+        x.XDefaultRootWindow.argtypes = [c.c_void_p]
+        x.XGetImage.restype = c.POINTER(_XImage)
+        x.XGetImage.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_int, c.c_uint, c.c_uint,
+                                c.c_ulong, c.c_int]
+        x.XQueryTree.argtypes = [c.c_void_p, c.c_ulong, c.POINTER(c.c_ulong),
+                                 c.POINTER(c.c_ulong), c.POINTER(c.POINTER(c.c_ulong)),
+                                 c.POINTER(c.c_uint)]
+        x.XGetWindowAttributes.argtypes = [c.c_void_p, c.c_ulong,
+                                           c.POINTER(_XWindowAttributes)]
+        x.XFetchName.argtypes = [c.c_void_p, c.c_ulong, c.POINTER(c.c_void_p)]
+        x.XFree.argtypes = [c.c_void_p]
+        # A window may go between the listing and the question about it: no reason to exit, as
+        # Xlib's own handler does.
+        self.ignore_errors = c.CFUNCTYPE(c.c_int, c.c_void_p, c.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler.argtypes = [c.c_void_p]
+        x.XSetErrorHandler(self.ignore_errors)
+        self.x = x
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise Failure(f"cannot open the display {display}")
+        self.root = x.XDefaultRootWindow(self.display)
+        self.size = size
+        xext.XShmQueryExtension.argtypes = [ctypes.c_void_p]
+        self.shared = self.share_image(xext) if xext.XShmQueryExtension(self.display) else None
+
+    def share_image(self, xext):
+        """An image in a shared memory segment that the server fills at each screenshot."""
+        c = ctypes
+        x = self.x
+        libc = c.CDLL(None)
+        x.XDefaultScreen.argtypes = [c.c_void_p]
+        x.XDefaultVisual.restype = c.c_void_p
+        x.XDefaultVisual.argtypes = [c.c_void_p, c.c_int]
+        x.XDefaultDepth.argtypes = [c.c_void_p, c.c_int]
+        x.XSync.argtypes = [c.c_void_p, c.c_int]
+        xext.XShmCreateImage.restype = c.POINTER(_XImage)
+        xext.XShmCreateImage.argtypes = [c.c_void_p, c.c_void_p, c.c_uint, c.c_int, c.c_void_p,
+                                         c.POINTER(_XShmSegmentInfo), c.c_uint, c.c_uint]
+        xext.XShmAttach.argtypes = [c.c_void_p, c.POINTER(_XShmSegmentInfo)]
+        xext.XShmGetImage.argtypes = [c.c_void_p, c.c_ulong, c.POINTER(_XImage), c.c_int,
+                                      c.c_int, c.c_ulong]
+        libc.shmget.argtypes = [c.c_int, c.c_size_t, c.c_int]
+        libc.shmat.restype = c.c_void_p
+        libc.shmat.argtypes = [c.c_int, c.c_void_p, c.c_int]
+        libc.shmctl.argtypes = [c.c_int, c.c_int, c.c_void_p]
+        screen = x.XDefaultScreen(self.display)
+        segment = _XShmSegmentInfo()
+        image = xext.XShmCreateImage(self.display, x.XDefaultVisual(self.display, screen),
+                                     x.XDefaultDepth(self.display, screen), self.Z_PIXMAP, None,
+                                     c.byref(segment), *self.size)
+        if not image:
+            return None
+        ipc_private, ipc_creat, ipc_rmid = 0, 0o1000, 0
+        segment.shmid = libc.shmget(ipc_private, image.contents.bytes_per_line * self.size[1],
+                                    ipc_creat | 0o600)
+        if segment.shmid < 0:
+            return None
+        segment.shmaddr = libc.shmat(segment.shmid, None, 0)
+        image.contents.data = segment.shmaddr
+        attached = xext.XShmAttach(self.display, c.byref(segment))
+        x.XSync(self.display, 0)
+        # Gone with the last process that holds it, this one included.
+        libc.shmctl(segment.shmid, ipc_rmid, None)
+        if not attached:
+            return None
+        self.xext = xext
+        self.segment = segment
+        return image
+
+    def grab(self, size):
+        """The screen as 8-bit R, G, B bytes, row after row, as import's rgb:- gives it."""
+        width, height = size
+        if self.shared and size == self.size:
+            if not self.xext.XShmGetImage(self.display, self.root, self.shared, 0, 0,
+                                          self.ALL_PLANES):
+                raise Failure("XShmGetImage failed")
+            return self.to_rgb(self.shared.contents, size)
+        image = self.x.XGetImage(self.display, self.root, 0, 0, width, height, self.ALL_PLANES,
+                                 self.Z_PIXMAP)
+        if not image:
+            raise Failure("XGetImage failed")
+        try:
+            return self.to_rgb(image.contents, size)
+        finally:
+            destroy = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(_XImage))
+            destroy(image.contents.f.destroy_image)(image)
+
+    @staticmethod
+    def to_rgb(i, size):
+        width, height = size
+        if (i.bits_per_pixel, i.byte_order, i.red_mask, i.green_mask, i.blue_mask) != \
+                (32, 0, 0xFF0000, 0xFF00, 0xFF):
+            raise Failure(f"the screen's pixels are not 32-bit BGRX: {i.bits_per_pixel} bits, "
+                          f"byte order {i.byte_order}, red {i.red_mask:#x}")
+        raw = ctypes.string_at(i.data, i.bytes_per_line * height)
+        if i.bytes_per_line != width * 4:
+            raw = b"".join(raw[y * i.bytes_per_line:y * i.bytes_per_line + width * 4]
+                           for y in range(height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3] = raw[2::4]
+        rgb[1::3] = raw[1::4]
+        rgb[2::3] = raw[0::4]
+        return bytes(rgb)
+
+    def mapped(self, title):
+        """Whether a top-level window of this title is on screen."""
+        c = ctypes
+        root, parent = c.c_ulong(), c.c_ulong()
+        children, count = c.POINTER(c.c_ulong)(), c.c_uint()
+        if not self.x.XQueryTree(self.display, self.root, c.byref(root), c.byref(parent),
+                                 c.byref(children), c.byref(count)):
+            return False
+        found = False
+        try:
+            for k in range(count.value):
+                attributes = _XWindowAttributes()
+                if not self.x.XGetWindowAttributes(self.display, children[k],
+                                                   c.byref(attributes)) or \
+                        attributes.map_state != self.IS_VIEWABLE:
+                    continue
+                name = c.c_void_p()
+                if self.x.XFetchName(self.display, children[k], c.byref(name)) and name.value:
+                    found = found or c.string_at(name.value) == title.encode()
+                    self.x.XFree(name)
+        finally:
+            if children:
+                self.x.XFree(children)
+        return found
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
 
 
 class Session:
@@ -46,6 +238,7 @@ class Session:
         if not number:
             raise Failure("Xvfb did not start")
         self.env = dict(os.environ, DISPLAY=":" + number, WINEDEBUG="-all")
+        self.x = XScreen(":" + number, size)
         self.env.pop("WAYLAND_DISPLAY", None)
         # A wine server left from another display would give this one its monitors.
         self.end_wine()
@@ -69,18 +262,88 @@ class Session:
             err.seek(0)
             return subprocess.CompletedProcess(arguments, status, out.read(), err.read())
 
-    def start(self, extra_env=None):
+    def start(self, extra_env=None, hint_scale=None):
+        """Starts the program and waits for its window. With hint_scale, the screen must be
+        vistrel-render --hint at that scale within the window's first 0.8 s on screen: the
+        screenshots begin the moment the window is mapped, and one taken later does not count.
+        A start that gives no screenshot in time is tried again, up to three times in all."""
         # With no window manager the keyboard follows the pointer: keep it over the window.
         self.run(["xdotool", "mousemove", str(self.size[0] // 2), str(self.size[1] // 2)])
         env = dict(self.env, **(extra_env or {}))
-        started = time.monotonic()
-        self.program = subprocess.Popen([self.args.wine, self.exe], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start_picture = self.reference([], hint_scale=hint_scale) if hint_scale else None
+        if start_picture:
+            # The prefix made, its server up and the program's files read once before the clock
+            # runs.
+            self.wine(self.exe, "--list-screens")
+        attempts = []
+        while True:
+            started = time.monotonic()
+            self.program = subprocess.Popen([self.args.wine, self.exe], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if start_picture is None:
+                break
+            found = self.wait_for_window()
+            self.start_seconds = found - started
+            outcome = self.first_picture(start_picture, found)
+            if outcome is None:
+                print(f"the start picture on screen {self.first_seconds:.2f} s after the window "
+                      f"came, at start {len(attempts) + 1}")
+                break
+            attempts.append(outcome)
+            print(f"start {len(attempts)}:\n{outcome}")
+            if len(attempts) == START_ATTEMPTS:
+                raise Failure(f"no screenshot in the window's first {HINT_PHASE} s was "
+                              f"vistrel-render --hint --scale {hint_scale}, in {len(attempts)} "
+                              "starts:\n" + "\n".join(attempts))
+            self.stop_program()
         facts = self.probe("pattern-window")
-        self.start_seconds = time.monotonic() - started
+        if start_picture is None:
+            self.start_seconds = time.monotonic() - started
         expected = f"rect: 0,0 {self.size[0]}x{self.size[1]}"
         if expected not in facts or "popup: 1 caption: 0" not in facts:
             raise Failure(f"the window does not cover the screen as a popup:\n{facts}")
+
+    def wait_for_window(self, mapped=True):
+        """The moment the program's window is found on screen (or gone, with mapped=False)."""
+        deadline = time.monotonic() + DEADLINE
+        while self.x.mapped("Vistrel") != mapped:
+            if time.monotonic() > deadline:
+                raise Failure("the window did not " + ("appear" if mapped else "go"))
+            time.sleep(0.01)
+        return time.monotonic()
+
+    def first_picture(self, expected, found):
+        """None when a screenshot finished within HINT_PHASE of found is expected; otherwise
+        what the screenshots showed, the last one in time saved."""
+        taken = []
+        last = None
+        while True:
+            shown = self.screen()
+            elapsed = time.monotonic() - found
+            if elapsed > HINT_PHASE:
+                break
+            if shown == expected:
+                self.first_seconds = elapsed
+                return None
+            taken.append(elapsed)
+            last = shown
+        if last is None:
+            return (f"  the first screenshot took until {elapsed:.2f} s after the window came "
+                    "(a busy machine)")
+        differing = sum(1 for i in range(0, len(expected), 3)
+                        if last[i:i + 3] != expected[i:i + 3])
+        return (f"  {len(taken)} screenshots from {taken[0]:.2f} to {taken[-1]:.2f} s: the last "
+                f"has {differing} pixels unlike vistrel-render's; see "
+                f"{self.save(last, 'first.png')} and {self.save(expected, 'expected.png')}")
+
+    def stop_program(self):
+        self.program.send_signal(signal.SIGTERM)
+        try:
+            self.program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.program.kill()
+            self.program.wait(timeout=10)
+        self.wait_for_window(mapped=False)
 
     def probe(self, *arguments):
         result = self.wine(self.args.probe, *arguments)
@@ -101,9 +364,7 @@ class Session:
                   "keyup", "ISO_Level3_Shift"])
 
     def screen(self):
-        return subprocess.run(
-            ["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
-            check=True, capture_output=True, timeout=60).stdout
+        return self.x.grab(self.size)
 
     def save(self, pixels, name):
         path = os.path.join(self.work, name)
@@ -111,12 +372,13 @@ class Session:
                         "rgb:-", path], input=pixels, check=True)
         return path
 
-    def reference(self, patterns, pen=2, grid=20, colour=0):
+    def reference(self, patterns, pen=2, grid=20, colour=0, hint_scale=None):
         path = os.path.join(self.work, "reference.png")
+        hint = ["--hint", "--scale", str(hint_scale)] if hint_scale else []
         subprocess.run([self.args.render, "--size", f"{self.size[0]}x{self.size[1]}",
                         "--patterns", ",".join(str(p) for p in patterns) or "none",
                         "--pen", str(pen), "--grid", str(grid), "--color", str(colour),
-                        "-o", path], check=True, timeout=60)
+                        *hint, "-o", path], check=True, timeout=60)
         return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                               capture_output=True, timeout=60).stdout
 
@@ -166,6 +428,7 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.program.kill()
         self.end_wine()
+        self.x.close()
         self.xvfb.terminate()
         self.xvfb.wait(timeout=10)
 
@@ -269,27 +532,49 @@ def hint(args):
         s.close()
 
 
+@contextlib.contextmanager
+def desktop_dpi(s, dpi):
+    """wine's screens at this many dots per inch while in the block, then 96 again."""
+    key = ["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+           "/f", "/d"]
+    try:
+        if s.wine(*key, str(dpi)).returncode != 0:
+            raise Failure("cannot set wine's DPI")
+        # wine 10 reads it when its session starts.
+        s.end_wine()
+        yield
+    finally:
+        s.wine(*key, "96")
+
+
 def scaled_desktop(args):
     """At 144 dpi (150 %) the window still covers the screen's pixels and the picture is
     vistrel-render's, pixel for pixel."""
     s = Session(args, (1920, 1080))
-    key = ["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
-           "/f", "/d"]
     try:
-        if s.wine(*key, "144").returncode != 0:
-            raise Failure("cannot set wine's DPI")
-        # wine 10 reads it when its session starts.
-        s.end_wine()
-        listed = s.wine(s.exe, "--list-screens").stdout.strip()
-        if listed != "1: \\\\.\\DISPLAY1, 1920x1080 pixels at 0,0, scale 1.5":
-            raise Failure(f"--list-screens at 144 dpi: {listed!r}")
-        s.start()
-        s.keys("minus", "1", "4")
-        s.expect_picture("grid and circles at 150 %", [1, 4], pen=1)
-        s.keys("q")
-        s.expect_exit(0)
+        with desktop_dpi(s, 144):
+            listed = s.wine(s.exe, "--list-screens").stdout.strip()
+            if listed != "1: \\\\.\\DISPLAY1, 1920x1080 pixels at 0,0, scale 1.5":
+                raise Failure(f"--list-screens at 144 dpi: {listed!r}")
+            s.start()
+            s.keys("minus", "1", "4")
+            s.expect_picture("grid and circles at 150 %", [1, 4], pen=1)
+            s.keys("q")
+            s.expect_exit(0)
     finally:
-        s.wine(*key, "96")
+        s.close()
+
+
+def start_picture(args, dpi):
+    """The window's first frame is the core's: the hint over the black screen, at the size for
+    the desktop's density, as vistrel-render --hint --scale draws it, pixel for pixel."""
+    s = Session(args, (1920, 1080))
+    try:
+        with desktop_dpi(s, dpi):
+            s.start(hint_scale=dpi / 96)
+            s.keys("q")
+            s.expect_exit(0)
+    finally:
         s.close()
 
 
@@ -455,8 +740,8 @@ def resources(args):
 
 
 def package(args):
-    """cpack's zip: the program, the PNG tool, the help page, the licence and the README, in a
-    folder of the zip's name."""
+    """cpack's zip: the program, the PNG tool, the help page, the licences (the program's and the
+    font's) and the README, in a folder of the zip's name."""
     import zipfile
     work = args.work
     shutil.rmtree(work, ignore_errors=True)
@@ -470,14 +755,19 @@ def package(args):
     with zipfile.ZipFile(os.path.join(work, zips[0])) as z:
         names = sorted(n for n in z.namelist() if not n.endswith("/"))
         top = "vistrel-1.00-windows-x64/"
-        wanted = sorted(top + n for n in ["Help/Index.htm", "LICENSE.txt", "README.txt",
-                                           "vistrel.exe", "vistrel-render.exe"])
+        wanted = sorted(top + n for n in ["FONT-LICENSE.txt", "Help/Index.htm", "LICENSE.txt",
+                                           "README.txt", "vistrel.exe", "vistrel-render.exe"])
         if names != wanted:
             raise Failure(f"the zip holds {names}, not {wanted}")
         for built in (args.exe, args.render_exe):
             with open(built, "rb") as f:
                 if z.read(top + os.path.basename(built)) != f.read():
                     raise Failure(f"the zip's {os.path.basename(built)} is not the one built")
+        font_licence = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "fonts",
+                                    "OFL.txt")
+        with open(font_licence, "rb") as f:
+            if z.read(top + "FONT-LICENSE.txt") != f.read():
+                raise Failure("the zip's FONT-LICENSE.txt is not resources/fonts/OFL.txt")
 
 
 def snapshot(directory):
@@ -620,6 +910,8 @@ def main():
         "keyboard_fr": lambda: keyboard_fr(args),
         "hint": lambda: hint(args),
         "scaled_desktop": lambda: scaled_desktop(args),
+        "start_1920x1080": lambda: start_picture(args, 96),
+        "start_scaled": lambda: start_picture(args, 144),
         "help_missing": lambda: help_missing(args),
         "help_opened": lambda: help_opened(args),
         "command_line": lambda: command_line(args),
