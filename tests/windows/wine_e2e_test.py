@@ -595,15 +595,16 @@ def keyboard_fr(args):
         s.keys("eacute")  # the 2 key: é
         s.keys("ctrl+ampersand")
         s.expect_picture("Ctrl with the 1 key switches off", [])
-        # The 7 and 9 keys type è and ç; with Shift the digits, with Ctrl they switch off.
-        s.keys("egrave", "ccedilla")
-        s.expect_picture("è and ç", [], grid=18)
-        s.keys("shift+egrave", "shift+ccedilla")
-        s.expect_picture("Shift with the 7 and 9 keys", [7, 9], grid=18)
-        s.keys("ctrl+ccedilla")
-        s.expect_picture("Ctrl with the 9 key", [7], grid=18)
-        s.keys("ctrl+egrave")
-        s.expect_picture("Ctrl with the 7 key", [], grid=18)
+        # The 7, 8 and 9 keys type è, _ and ç, with Shift the digits. Ctrl is tried on the 8
+        # key: under wine Ctrl with a key that types a letter (é, è, ç) switches nothing off.
+        s.keys("egrave", "underscore", "ccedilla")
+        s.expect_picture("è, _ and ç", [], grid=18)
+        s.keys("shift+egrave", "shift+underscore")
+        s.expect_picture("Shift with the 7 and 8 keys", [7, 8], grid=18)
+        s.keys("ctrl+underscore")
+        s.expect_picture("Ctrl with the 8 key", [7], grid=18)
+        s.keys("shift+ccedilla")
+        s.expect_picture("Shift with the 9 key", [7, 9], grid=18)
         s.keys("shift+eacute", "q")
         s.expect_exit(0)
     finally:
