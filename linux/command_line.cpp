@@ -9,8 +9,8 @@
 #include "vistrel_version.h"
 
 namespace {
-int UsageError(std::ostream& err, const std::string& message) {
-  err << RefusalText(message) << '\n';
+int Refuse(std::ostream& err, const std::string& refusal) {
+  err << refusal << '\n';
   return kUsageErrorStatus;
 }
 }  // namespace
@@ -45,11 +45,11 @@ std::variant<AppOptions, int> ReadAppOptions(int argc, const char* const* argv, 
         value = argv[++i];
       }
       if (value.empty()) {
-        return UsageError(err, "option '--screen' needs a monitor's name or number");
+        return Refuse(err, ScreenValueMissingText());
       }
       options.screen = std::string(value);
     } else {
-      return UsageError(err, "unknown argument '" + std::string(arg) + "'");
+      return Refuse(err, UnknownArgumentText(arg));
     }
   }
   return options;
