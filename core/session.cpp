@@ -11,8 +11,10 @@ MessageBoxText HelpFailureBox(std::string_view page_path) {
 
 SessionEffects Session::SetPicture(PixelSize picture, double scale) {
   SessionEffects effects;
-  effects.Redraw = picture != picture_;
+  // A new density lays the text out anew, in strips of another size: the whole picture again.
+  effects.Redraw = picture != picture_ || scale != scale_;
   picture_ = picture;
+  scale_ = scale;
   overlay_.SetPicture(picture, scale);
   overlay_.SetHintShown(blink_.HintVisible());
   return effects;

@@ -100,6 +100,7 @@ class Session {
   HintBlink blink_;
   TextOverlay overlay_;
   PixelSize picture_;
+  double scale_ = 1;
   std::optional<std::string> notice_;
   bool prompt_shown_ = false;
   QuitMeaning quit_ = QuitMeaning::kEnd;

@@ -134,6 +134,15 @@ TEST(SessionBlink, ClickDismissesOnceAndTheLateHelpFailureKeepsTheBlink) {
   EXPECT_FALSE(session.BlinkRunning());
 }
 
+TEST(SessionText, ANewSizeOrDensityIsANewPicture) {
+  Session session = Started({320, 200});
+  EXPECT_FALSE(session.SetPicture({320, 200}, 1.0).Redraw);
+  const int height = session.Overlay().HintArea().bottom - session.Overlay().HintArea().top;
+  EXPECT_TRUE(session.SetPicture({320, 200}, 1.5).Redraw) << "the text grows";
+  EXPECT_GT(session.Overlay().HintArea().bottom - session.Overlay().HintArea().top, height);
+  EXPECT_TRUE(session.SetPicture({480, 300}, 1.5).Redraw);
+}
+
 TEST(SessionText, NoticeAndPromptComeAndGoAsTextChanges) {
   Session session = Started();
   EXPECT_TRUE(session.SetNotice("Not exact.").TextChanged);
