@@ -16,11 +16,12 @@ EM_JS(int, OpenHelpTab, (), {
   }
 });
 
-// Writes the address, NUL-terminated, as far as size bytes allow; returns its length in bytes.
+// Writes the address's UTF-8 bytes, as many as size allows; returns how many it has. Through
+// TextEncoder and the heap alone: newer emscripten links its own string helpers only on request.
 EM_JS(int, HelpPageAddress, (char* address, int size), {
-  const page = new URL('Help/Index.htm', window.location.href).href;
-  stringToUTF8(page, address, size);
-  return lengthBytesUTF8(page);
+  const bytes = new TextEncoder().encode(new URL('Help/Index.htm', window.location.href).href);
+  if (size > 0) HEAPU8.set(bytes.subarray(0, size), address);
+  return bytes.length;
 });
 }  // namespace
 
@@ -28,7 +29,6 @@ std::optional<std::string> HelpTabOpener::Open() {
   asked_ = true;
   if (OpenHelpTab() != 0) return std::nullopt;
   std::string address(static_cast<std::size_t>(HelpPageAddress(nullptr, 0)), '\0');
-  // The string's terminating byte takes the NUL.
-  HelpPageAddress(address.data(), static_cast<int>(address.size()) + 1);
+  HelpPageAddress(address.data(), static_cast<int>(address.size()));
   return address;
 }
