@@ -33,21 +33,12 @@ SessionEffects Session::DismissHint() {
 SessionEffects Session::Key(const KeyStroke& stroke, HelpOpener& opener) {
   if (ended_) return {};
   const KeyEffects keys = ApplyKey(state_, stroke);
-  std::optional<MessageBoxText> failure;
-  if (keys.StartHelp) {
-    if (const std::optional<std::string> page = opener.Open()) {
-      failure = HelpFailureBox(*page);
-      // Only a typed character, a key of its own, still dismisses the hint.
-      if (!stroke.Character) {
-        SessionEffects effects;
-        effects.HelpFailure = std::move(failure);
-        effects.Redraw = keys.Redraw;
-        return effects;
-      }
-    }
-  }
-  SessionEffects effects = DismissHint();
-  effects.HelpFailure = std::move(failure);
+  const std::optional<std::string> failed_page =
+      keys.StartHelp ? opener.Open() : std::optional<std::string>();
+  // After a failure the hint stays, so the user still sees where help is; only a typed
+  // character, a key of its own, dismisses it.
+  SessionEffects effects = failed_page && !stroke.Character ? SessionEffects{} : DismissHint();
+  if (failed_page) effects.HelpFailure = HelpFailureBox(*failed_page);
   if (keys.Quit) {
     ended_ = quit_ == QuitMeaning::kEnd;
     effects.Quit = true;
@@ -79,9 +70,8 @@ SessionEffects Session::HelpFailedLater(std::string_view page_path) {
 
 SessionEffects Session::SetNotice(std::optional<std::string> notice) {
   SessionEffects effects;
-  if (notice == notice_) return effects;
-  notice_ = std::move(notice);
-  overlay_.SetNotice(notice_);
+  if (notice == overlay_.Notice()) return effects;
+  overlay_.SetNotice(notice);
   effects.TextChanged = true;
   return effects;
 }
@@ -89,8 +79,7 @@ SessionEffects Session::SetNotice(std::optional<std::string> notice) {
 SessionEffects Session::SetFullScreenPrompt(bool shown) {
   SessionEffects effects;
   // The prompt stands under the hint, and only while the hint is shown.
-  effects.TextChanged = blink_.HintVisible() && shown != prompt_shown_;
-  prompt_shown_ = shown;
+  effects.TextChanged = blink_.HintVisible() && shown != overlay_.PromptShown();
   overlay_.SetPromptShown(shown);
   return effects;
 }

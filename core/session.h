@@ -82,7 +82,7 @@ class Session {
   const HintBlink& Blink() const { return blink_; }
   bool Ended() const { return ended_; }
   const PatternState& State() const { return state_; }
-  const std::optional<std::string>& Notice() const { return notice_; }
+  const std::optional<std::string>& Notice() const { return overlay_.Notice(); }
   PixelSize Picture() const { return picture_; }
   const TextOverlay& Overlay() const { return overlay_; }
 
@@ -101,8 +101,6 @@ class Session {
   TextOverlay overlay_;
   PixelSize picture_;
   double scale_ = 1;
-  std::optional<std::string> notice_;
-  bool prompt_shown_ = false;
   QuitMeaning quit_ = QuitMeaning::kEnd;
   bool ended_ = false;
 };

@@ -26,6 +26,8 @@ class TextOverlay {
   void SetNotice(const std::optional<std::string>& notice);
 
   bool HintShown() const { return hint_shown_; }
+  bool PromptShown() const { return prompt_shown_; }
+  const std::optional<std::string>& Notice() const { return notice_text_; }
   // Where each stands, shown or not.
   PixelRect HintArea() const;
   PixelRect PromptArea() const;
