@@ -16,6 +16,8 @@ if [[ ${1-} == --end-session ]]; then
 fi
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   mkdir -p "$WINEPREFIX"
-  (flock 9; [[ -f $WINEPREFIX/system.reg ]] || wineboot -u >/dev/null 2>&1) 9>"$WINEPREFIX.lock"
+  # Off the display: with one, wineboot offers to download Gecko in a dialog that no one answers.
+  (flock 9; [[ -f $WINEPREFIX/system.reg ]] || env -u DISPLAY -u WAYLAND_DISPLAY wineboot -u \
+    >/dev/null 2>&1) 9>"$WINEPREFIX.lock"
 fi
 exec wine "$@"

@@ -36,15 +36,25 @@ HWND WaitFor(const wchar_t* class_name, int tenths = 100) {
   return nullptr;
 }
 
+// The message box's text is its static control 0xFFFF.
+std::wstring BoxText(HWND box) {
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  return text;
+}
+
 int MessageBoxFacts(bool close, int tenths) {
   HWND box = WaitFor(L"#32770", tenths);
+  // The dialog exists before it has its caption and text: it is shown once they are set. A busy
+  // machine can have us look in between.
+  for (int i = 0; box && i < tenths && !(IsWindowVisible(box) && !BoxText(box).empty()); ++i) {
+    Sleep(100);
+  }
   if (!box) {
     std::puts("no message box");
     return 1;
   }
-  // The message box's text is its static control 0xFFFF.
-  wchar_t text[1024] = {};
-  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  const std::wstring text = BoxText(box);
   HWND owner = GetWindow(box, GW_OWNER);
   std::printf("caption: %s\n", Utf8(Title(box)).c_str());
   std::printf("text: %s\n", Utf8(text).c_str());

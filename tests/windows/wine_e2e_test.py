@@ -271,10 +271,9 @@ class Session:
         self.run(["xdotool", "mousemove", str(self.size[0] // 2), str(self.size[1] // 2)])
         env = dict(self.env, **(extra_env or {}))
         start_picture = self.reference([], hint_scale=hint_scale) if hint_scale else None
-        if start_picture:
-            # The prefix made, its server up and the program's files read once before the clock
-            # runs.
-            self.wine(self.exe, "--list-screens")
+        # The prefix made, its server up and the program's files read once before the clock
+        # runs, and before the probe's patience for the window does.
+        self.wine(self.exe, "--list-screens")
         attempts = []
         while True:
             started = time.monotonic()
@@ -299,9 +298,22 @@ class Session:
         facts = self.probe("pattern-window")
         if start_picture is None:
             self.start_seconds = time.monotonic() - started
+            # The window exists before it is on screen; a key sent before its first frame can be
+            # lost on a busy machine.
+            self.wait_for_window()
+            self.wait_for_first_frame()
         expected = f"rect: 0,0 {self.size[0]}x{self.size[1]}"
         if expected not in facts or "popup: 1 caption: 0" not in facts:
             raise Failure(f"the window does not cover the screen as a popup:\n{facts}")
+
+    def wait_for_first_frame(self):
+        """Until the window's first frame is on screen: its top row all black, where the bare
+        root window shows its black and white weave."""
+        deadline = time.monotonic() + DEADLINE
+        while any(self.screen()[:3 * self.size[0]]):
+            if time.monotonic() > deadline:
+                raise Failure("the window's first frame did not come")
+            time.sleep(0.05)
 
     def wait_for_window(self, mapped=True):
         """The moment the program's window is found on screen (or gone, with mapped=False)."""
