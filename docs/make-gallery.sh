@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Remakes the README's gallery with vistrel-render itself: 320x180 pictures with 1-pixel lines,
-# which is how a full-size picture looks scaled down. Run after a build:
+# Remakes the gallery in docs/usage.md (and the README's two pictures) with vistrel-render
+# itself: 320x180 pictures with 1-pixel lines, which is how a full-size picture looks scaled
+# down. Run after a build:
 #   docs/make-gallery.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -143,7 +143,7 @@ TEST(RenderOptionsTest, AllSetHasEveryPatternAloneEveryColourAndDistinctNames) {
   EXPECT_TRUE(names.contains("colour-15-white.png"));
 }
 
-// The set as the README and the man page list it, in the order it is written.
+// The set as docs/usage.md and the man page list it, in the order it is written.
 TEST(RenderOptionsTest, AllSetNamesAreTheDocumentedOnesInOrder) {
   std::vector<std::string> want = {"grid-12.png", "rows-12.png",         "columns-12.png",
                                    "circles.png", "grid-12-circles.png", "bars.png"};
