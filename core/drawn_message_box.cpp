@@ -93,8 +93,8 @@ bool DrawnMessageBox::LayOut(float em, float pixels_per_point) {
   const int line_height = label_.Height();
 
   // As wide as the longest line, the caption or the button needs, up to what the picture leaves.
-  const int text_width = std::max(
-      1, std::min(pixels(kMaxTextWidthPoints), picture_.width - 2 * frame_ - 2 * margin_));
+  const int text_width =
+      std::max(1, std::min(pixels(kMaxTextWidthPoints), picture_.width - 2 * frame_ - 2 * margin_));
   lines_ = TextLine::Wrap(text_.Text, em, text_width);
   int widest = 0;
   for (const std::string& line : lines_) {
@@ -103,29 +103,30 @@ bool DrawnMessageBox::LayOut(float em, float pixels_per_point) {
   const int button_width = std::max(pixels(kMinButtonWidthPoints), label_.Width() + 2 * margin_);
   const int button_height = line_height + 2 * button_padding_;
   const int caption_height = caption_.Height() + 2 * caption_padding_;
-  const int width =
-      2 * frame_ + std::max({widest + 2 * margin_, button_width + 2 * margin_,
-                             caption_.Width() + margin_});
+  const int width = 2 * frame_ + std::max({widest + 2 * margin_, button_width + 2 * margin_,
+                                           caption_.Width() + margin_});
   const int height = 2 * frame_ + caption_height + margin_ +
                      static_cast<int>(lines_.size()) * line_height + margin_ + button_height +
                      margin_;
 
-  // Centred as the hint is, the odd pixel above and to the left.
+  // Centred as the hint is: an odd pixel left over goes to the right and below.
   const int shown_width = std::min(width, picture_.width);
   const int shown_height = std::min(height, picture_.height);
   const int left = (picture_.width - shown_width) / 2;
   const int top = (picture_.height - shown_height) / 2;
   area_ = {left, top, left + shown_width, top + shown_height};
   const PixelRect inner = Inset(area_, frame_);
-  caption_area_ = Intersection({inner.left, inner.top, inner.right, inner.top + caption_height},
-                               inner);
+  caption_area_ =
+      Intersection({inner.left, inner.top, inner.right, inner.top + caption_height}, inner);
   const int button_left = left + (shown_width - button_width) / 2;
   const int button_top = inner.bottom - margin_ - button_height;
   button_area_ = Intersection(
       {button_left, button_top, button_left + button_width, button_top + button_height}, inner);
-  text_area_ = {inner.left + margin_, caption_area_.bottom + margin_,
-                std::max(inner.right - margin_, inner.left + margin_),
-                std::max(button_area_.top - margin_, caption_area_.bottom + margin_)};
+  // Cut to the frame where the screen is too small, however little is left of it.
+  const int text_left = std::min(inner.left + margin_, inner.right);
+  const int text_top = std::min(caption_area_.bottom + margin_, inner.bottom);
+  text_area_ = {text_left, text_top, std::max(inner.right - margin_, text_left),
+                std::clamp(button_area_.top - margin_, text_top, inner.bottom)};
   return width <= picture_.width && height <= picture_.height;
 }
 
@@ -152,8 +153,8 @@ void DrawnMessageBox::Paint(const PixelBuffer& whole_band, PixelPoint whole_orig
   {
     // Cut above and below to where the lines stand, but not on the sides: the margin is the
     // face's, and a glyph may overhang into it.
-    const auto [part, at] = Clip(band, origin,
-                                 {inner.left, text_area_.top, inner.right, text_area_.bottom});
+    const auto [part, at] =
+        Clip(band, origin, {inner.left, text_area_.top, inner.right, text_area_.bottom});
     int y = text_area_.top;
     for (const TextLine& line : line_images_) {
       PaintFromLeft(line, part, at, text_area_.left, y, margin_, kTextColour, kFaceColour);
