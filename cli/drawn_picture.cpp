@@ -2,14 +2,18 @@
 
 #include <new>
 #include <optional>
+#include <utility>
 
+#include "drawn_message_box.h"
 #include "raster_surface.h"
+#include "session.h"
 #include "text_overlay.h"
 
 struct DrawnPicture::Image {
   std::optional<PixelImage> image;
   bool hint = false;
   double scale = 1.0;
+  std::optional<std::string> help_failure;
 };
 
 DrawnPicture::DrawnPicture() : image_(std::make_unique<Image>()) {}
@@ -30,6 +34,10 @@ void DrawnPicture::SetHint(bool shown, double scale) {
   image_->scale = scale;
 }
 
+void DrawnPicture::SetHelpFailure(std::optional<std::string> page_path) {
+  image_->help_failure = std::move(page_path);
+}
+
 void DrawnPicture::Draw(const PatternState& state) {
   PixelImage& image = *image_->image;
   RasterSurface surface(image.Size());
@@ -40,6 +48,10 @@ void DrawnPicture::Draw(const PatternState& state) {
     overlay.SetPicture(image.Size(), image_->scale);
     overlay.SetHintShown(true);
     overlay.Paint(image.Buffer(), {});
+  }
+  if (image_->help_failure) {
+    DrawnMessageBox(HelpFailureBox(*image_->help_failure), image.Size(), image_->scale)
+        .Paint(image.Buffer(), {});
   }
 }
 

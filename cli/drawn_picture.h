@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "pattern_state.h"
 #include "png_encoder.h"
@@ -18,6 +20,8 @@ class DrawnPicture {
   bool Allocate(int width, int height);
   // Whether the start-up hint stands over the picture, and the screen density it is sized for.
   void SetHint(bool shown, double scale);
+  // The help failure box for this page over the picture and the hint, at the hint's density.
+  void SetHelpFailure(std::optional<std::string> page_path);
   // Needs Allocate first.
   void Draw(const PatternState& state);
   // Valid until the next Allocate.

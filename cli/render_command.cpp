@@ -26,8 +26,9 @@ Failure CannotWrite(const FileError& error) {
 // the system's own error and nothing of the encoder's.
 class Renderer {
  public:
-  Renderer(int width, int height, bool hint, double scale) : width_(width), height_(height) {
-    picture_.SetHint(hint, scale);
+  explicit Renderer(const RenderOptions& options) : width_(options.width), height_(options.height) {
+    picture_.SetHint(options.hint, options.scale);
+    picture_.SetHelpFailure(options.help_failure);
   }
 
   std::optional<Failure> Encode(const PatternState& state, std::string& png) {
@@ -108,7 +109,7 @@ std::optional<Failure> ToDirectory(Renderer& renderer, const std::string& direct
 }
 
 std::optional<Failure> Run(const RenderOptions& options, std::FILE* out) {
-  Renderer renderer(options.width, options.height, options.hint, options.scale);
+  Renderer renderer(options);
   if (options.action == RenderOptions::Action::kRender) {
     if (options.output == "-") {
       InPlaceFile standard_output(out);

@@ -101,6 +101,7 @@ enum OptionId {
   kGrid,
   kColour,
   kHint,
+  kHelpFailure,
   kScale,
   kOutput,
   kAll
@@ -120,6 +121,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {kGrid, {"grid", ""}, true},
     {kColour, {"color", "colour"}, true},
     {kHint, {"hint", ""}, false},
+    {kHelpFailure, {"help-failure", ""}, true},
     {kScale, {"scale", ""}, true},
     {kOutput, {"o", "output"}, true},
     {kAll, {"all", ""}, true},
@@ -261,6 +263,12 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
   if (error.empty() && given(kScale)) error = ParseScale(value(kScale), o.scale);
   if (!error.empty()) return fail(error);
   o.hint = given(kHint);
+  if (given(kHelpFailure)) {
+    if (value(kHelpFailure).empty()) {
+      return fail("option '--help-failure' needs the help page's path");
+    }
+    o.help_failure = value(kHelpFailure);
+  }
 
   if (given(kOutput) && given(kAll)) return fail("-o and --all cannot be used together");
   for (const OptionId place : {kOutput, kAll}) {
@@ -339,8 +347,9 @@ std::string RenderHelpText() {
   }
 
   return R"(Usage: vistrel-render [--size WxH] [--patterns LIST] [--pen N] [--grid N] [--color N]
-                      [--hint [--scale S]] -o FILE
-       vistrel-render [--size WxH] [--pen N] [--grid N] [--hint [--scale S]] --all DIR
+                      [--hint] [--help-failure PATH] [--scale S] -o FILE
+       vistrel-render [--size WxH] [--pen N] [--grid N] [--hint] [--help-failure PATH]
+                      [--scale S] --all DIR
 
 Draws Vistrel's test pictures into PNG files, pixel for pixel as the Vistrel window shows
 them on a screen of that size: for displays that cannot run Vistrel, such as a TV's media
@@ -367,8 +376,12 @@ Options:
                      (--colour is the same option.)
   --hint             Draw the start-up hint over the picture, as the Vistrel
                      window shows it in its first 0.8 seconds.
-  --scale S          The screen's density for the hint's size, as the desktop's scale: 1 for
-                     96 dpi, 1.5 for 144 dpi; from 0.5 to 4. Default 1.
+  --help-failure PATH
+                     Draw the box that says the help page could not be opened, with PATH as
+                     the page's path, over the picture (and the hint), as Vistrel draws it
+                     where the system has no message box of its own.
+  --scale S          The screen's density for the size of the hint and the box, as the
+                     desktop's scale: 1 for 96 dpi, 1.5 for 144 dpi; from 0.5 to 4. Default 1.
   -o FILE            Write the PNG to FILE, which is replaced only once the new picture is
                      complete. '-o -' writes it to standard output. (--output is the same.)
   --all DIR          Write a set of PNGs into DIR (made if missing), with --size, --pen and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ struct RenderOptions {
   // The start-up hint over the picture, as the window shows it in its first 0.8 s, at the text
   // size of a screen of this density (1 is 96 dpi).
   bool hint = false;
+  // The help failure box for this help page over the picture, as the session draws it for a
+  // front end without a message box of its own; sized for the same density.
+  std::optional<std::string> help_failure = std::nullopt;
   double scale = 1.0;
 
   bool operator==(const RenderOptions&) const = default;

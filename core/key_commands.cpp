@@ -81,3 +81,10 @@ KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke) {
   if (stroke.Character && !ctrl) ApplyCharacter(state, *stroke.Character, effects);
   return effects;
 }
+
+bool ClosesMessageBox(const KeyStroke& stroke) {
+  const auto closes = [](std::int16_t code) {
+    return code == kKeyReturn || code == kKeyEscape || code == kKeySpace;
+  };
+  return closes(stroke.KeyCode) || (stroke.Character && closes(*stroke.Character));
+}

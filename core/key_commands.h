@@ -10,6 +10,11 @@
 // layout types there. A digit key's code is its digit's character code.
 inline constexpr std::int16_t kKeyF1 = 112;
 inline constexpr std::int16_t kKeyDigit1 = 49;
+// The keys that answer a message box. Both Enter keys, the main one and the number pad's, are
+// kKeyReturn, as Windows has them.
+inline constexpr std::int16_t kKeyReturn = 13;
+inline constexpr std::int16_t kKeyEscape = 27;
+inline constexpr std::int16_t kKeySpace = 32;
 
 // Modifier bits of KeyStroke::Modifiers.
 inline constexpr std::int16_t kShiftMask = 1;
@@ -38,3 +43,7 @@ struct KeyEffects {
 // the character it typed, unless Ctrl is held. Every key also dismisses the start-up hint, which
 // is the window's business.
 KeyEffects ApplyKey(PatternState& state, const KeyStroke& stroke);
+
+// Whether the press closes a box with one OK button: Enter, Space or Escape, with any modifiers,
+// known by the key or, where a platform reports only the character, by the character it typed.
+bool ClosesMessageBox(const KeyStroke& stroke);

@@ -7,9 +7,15 @@
 #include "raster_surface.h"
 
 namespace {
+// One character of UTF-8 text and the bytes it came from.
+struct CodePoint {
+  char32_t value;
+  std::size_t begin, end;
+};
+
 // UTF-8 to code points; a malformed byte stands for itself as U+FFFD.
-std::vector<char32_t> CodePoints(std::string_view text) {
-  std::vector<char32_t> points;
+std::vector<CodePoint> CodePoints(std::string_view text) {
+  std::vector<CodePoint> points;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     int length = lead < 0x80           ? 1
@@ -28,11 +34,11 @@ std::vector<char32_t> CodePoints(std::string_view text) {
       point = (point << 6) | (next & 0x3F);
     }
     if (!valid) {
-      points.push_back(0xFFFD);
+      points.push_back({0xFFFD, i, i + 1});
       ++i;
       continue;
     }
-    points.push_back(point);
+    points.push_back({point, i, i + static_cast<std::size_t>(length)});
     i += static_cast<std::size_t>(length);
   }
   return points;
@@ -67,8 +73,8 @@ TextLine::TextLine(std::string_view text, float em_pixels) {
   int previous = 0;
   int min_left = 0;
   int max_right = 0;
-  for (const char32_t point : CodePoints(text)) {
-    const int glyph = face.Glyph(point);
+  for (const CodePoint& point : CodePoints(text)) {
+    const int glyph = face.Glyph(point.value);
     if (previous != 0) pen += static_cast<float>(face.Kerning(previous, glyph)) * scale;
     const float whole = std::floor(pen);
     Placed p{glyph, 0, 0, 0, 0, pen - whole};
@@ -111,6 +117,70 @@ TextLine::TextLine(std::string_view text, float em_pixels) {
       }
     }
   }
+}
+
+std::vector<std::string> TextLine::Wrap(std::string_view text, float em_pixels, int width) {
+  const FontFace& face = FontFace::Serif();
+  const float scale = face.ScaleForEm(em_pixels);
+  const std::vector<CodePoint> points = CodePoints(text);
+  const std::size_t count = points.size();
+  const auto is_space = [&](std::size_t i) { return points[i].value == U' '; };
+  std::vector<std::string> lines;
+  const auto emit = [&](std::size_t first, std::size_t end) {
+    while (end > first && is_space(end - 1)) --end;
+    lines.emplace_back(text.substr(points[first].begin, points[end - 1].end - points[first].begin));
+  };
+
+  std::size_t first = 0;
+  while (first < count) {
+    if (is_space(first)) {
+      ++first;
+      continue;
+    }
+    // The pen runs as in the constructor, from the line's first character, so that each line
+    // comes out exactly as wide as measured here.
+    float pen = 0;
+    int previous = 0;
+    std::size_t space = 0;  // the last space on the line; 0 while there is none
+    std::size_t i = first;
+    for (; i < count; ++i) {
+      const int glyph = face.Glyph(points[i].value);
+      float next = pen;
+      if (previous != 0) next += static_cast<float>(face.Kerning(previous, glyph)) * scale;
+      next += static_cast<float>(face.Advance(glyph)) * scale;
+      if (is_space(i)) {
+        space = i;
+      } else if (std::ceil(next) > static_cast<float>(width)) {
+        break;
+      }
+      pen = next;
+      previous = glyph;
+    }
+    if (i == count) {
+      emit(first, count);
+      break;
+    }
+    // At the last space; a word longer than the line is cut where the line is full, after at
+    // least one character.
+    const std::size_t end = space != 0 ? space : std::max(i, first + 1);
+    emit(first, end);
+    first = end;
+  }
+  return lines;
+}
+
+int TextLine::Measure(std::string_view text, float em_pixels) {
+  const FontFace& face = FontFace::Serif();
+  const float scale = face.ScaleForEm(em_pixels);
+  float pen = 0;
+  int previous = 0;
+  for (const CodePoint& point : CodePoints(text)) {
+    const int glyph = face.Glyph(point.value);
+    if (previous != 0) pen += static_cast<float>(face.Kerning(previous, glyph)) * scale;
+    pen += static_cast<float>(face.Advance(glyph)) * scale;
+    previous = glyph;
+  }
+  return static_cast<int>(std::ceil(pen));
 }
 
 int TextLine::Coverage(int x, int y) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,12 @@ class TextLine {
  public:
   // The text is UTF-8; em_pixels is the font size in pixels (points x dpi / 72).
   TextLine(std::string_view text, float em_pixels);
+
+  // The text broken into lines no wider than width pixels at this size: at spaces, which the
+  // breaks swallow, and inside a word too long for a line of its own.
+  static std::vector<std::string> Wrap(std::string_view text, float em_pixels, int width);
+  // The width the line of this text has, without drawing it.
+  static int Measure(std::string_view text, float em_pixels);
 
   // The line's box: as tall as the face's ascent and descent, as wide as the pen advanced.
   int Width() const { return advance_; }

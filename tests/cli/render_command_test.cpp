@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "png_pixels.h"
 #include "render_options.h"
 #include "run_render.h"
+#include "session.h"
 #include "test_files.h"
 #include "vistrel_version.h"
 
@@ -48,6 +50,12 @@ PatternState With(std::initializer_list<int> patterns) {
   for (int k : patterns) state.PatternOn.at(static_cast<std::size_t>(k)) = true;
   return state;
 }
+
+// The keys of a case never ask for help.
+class NoHelp final : public HelpOpener {
+ public:
+  std::optional<std::string> Open() override { return std::nullopt; }
+};
 
 // The picture vistrel-render draws for state, as the reference to compare its files with.
 std::unique_ptr<DrawnPicture> Drawn(int width, int height, const PatternState& state) {
@@ -178,6 +186,7 @@ TEST_F(RenderCommandTest, BadInputIsRefusedWithOneLineAndStatusTwoAndNoFile) {
        "--size 99999999999x1080 is too large: the most is 15360x8640 (or 8640x15360 upright)"},
       {{"--pen", "2", "--pen", "3", "-o", "keep.png"}, "option '--pen' is given more than once"},
       {{"-o", "keep.png", "--all", "pictures"}, "-o and --all cannot be used together"},
+      {{"--help-failure=", "-o", "keep.png"}, "option '--help-failure' needs the help page's path"},
       {{"--all", "pictures", "--patterns", "1"},
        "--patterns cannot be used with --all, which draws every pattern"},
       // Outputs that cannot be written; the reason after the colon comes from the system.
@@ -236,6 +245,41 @@ TEST_F(RenderCommandTest, WritesThePictureOfTheGivenOptions) {
   state.PenWidth = 3;
   EXPECT_TRUE(FileShows(Path("keep.png"), 3840, 2160, state));
   EXPECT_EQ(Entries(dir.path()), Names{"keep.png"}) << "no temporary file left";
+}
+
+// The help failure box exactly as the session draws it for a front end without a message box of
+// its own: over the patterns the same keys give, and over the hint where no key was pressed.
+TEST_F(RenderCommandTest, HelpFailureIsTheSessionsDrawnBox) {
+  struct Case {
+    Args args;
+    PixelSize size;
+    double scale;
+    std::string keys;
+  };
+  const std::string page = "/opt/My Tools/vistrel/Help/Index.htm";
+  const Case cases[] = {
+      {{"--size", "1920x1080", "--hint"}, {1920, 1080}, 1.0, ""},
+      {{"--size", "1920x1080", "--hint", "--scale", "1.5"}, {1920, 1080}, 1.5, ""},
+      {{"--size", "1920x1080", "--patterns", "1,4", "--scale", "1.5"}, {1920, 1080}, 1.5, "14"},
+      {{"--size", "320x200", "--patterns", "5"}, {320, 200}, 1.0, "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Join(c.args));
+    const RenderRun run = RunHere(c.args + Args{"--help-failure", page, "-o", "box.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Session session(MessageBoxDrawing::kInPicture);
+    session.SetPicture(c.size, c.scale);
+    session.Start();
+    NoHelp opener;
+    for (const char k : c.keys) session.Key({0, 0, static_cast<std::int16_t>(k)}, opener);
+    session.HelpFailedLater(page);
+    PixelImage expected(c.size);
+    session.Render(expected.Buffer());
+    EXPECT_TRUE(SamePixels(DecodePng(ReadFile(Path("box.png"))),
+                           {reinterpret_cast<const std::uint8_t*>(expected.Data()),
+                            static_cast<std::ptrdiff_t>(c.size.width) * 4, c.size.width,
+                            c.size.height, expected.Order()}));
+  }
 }
 
 TEST_F(RenderCommandTest, DashWritesThePngToStandardOutput) {

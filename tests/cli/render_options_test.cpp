@@ -87,6 +87,14 @@ TEST(RenderOptionsTest, GoodArgumentsGiveTheirValuesAndTheRestTheProgramsStartVa
          o.scale = 1.25;
          return o;
        }()},
+      // The box's page path as given, blanks and all.
+      {{"--help-failure", "/opt/My Tools/Help/Index.htm", "--scale", "1.5", "-o", "a.png"},
+       [] {
+         RenderOptions o = Expect(Action::kRender, "a.png");
+         o.help_failure = "/opt/My Tools/Help/Index.htm";
+         o.scale = 1.5;
+         return o;
+       }()},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(Join(c.args));
@@ -162,7 +170,8 @@ TEST(RenderOptionsTest, AllSetNamesAreTheDocumentedOnesInOrder) {
 TEST(RenderOptionsTest, HelpExplainsEveryOption) {
   const std::string help = RenderHelpText();
   for (const char* option :
-       {"--size", "--patterns", "--pen", "--grid", "--color", "--hint", "--scale", "-o FILE",
+       {"--size", "--patterns", "--pen", "--grid", "--color", "--hint", "--help-failure PATH",
+        "--scale", "-o FILE",
         "-o -", "--all", "--help", "--version", "Exit status"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }

@@ -208,3 +208,27 @@ TEST(ApplyKey, HelpOnlyForF1WithoutModifiers) {
   }
 }
 }  // namespace
+
+TEST(ClosesMessageBox, EnterSpaceAndEscapeByKeyOrByCharacter) {
+  struct Case {
+    const char* name;
+    KeyStroke stroke;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"enter", {kKeyReturn, 0, std::nullopt}, true},
+      {"escape", {kKeyEscape, 0, std::nullopt}, true},
+      {"space", {kKeySpace, 0, ' '}, true},
+      {"shift_enter", {kKeyReturn, kShiftMask, std::nullopt}, true},
+      {"enter_as_its_character_alone", {0, 0, '\r'}, true},
+      {"escape_as_its_character_alone", {0, 0, 0x1B}, true},
+      {"space_as_its_character_alone", {0, 0, ' '}, true},
+      {"q", Char('q'), false},
+      {"digit", Char('5'), false},
+      {"shift_digit", ShiftDigit(1), false},
+      {"f1", {kKeyF1, 0, std::nullopt}, false},
+      {"a_key_without_a_character", {0, 0, std::nullopt}, false},
+      {"tab", {9, 0, '\t'}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClosesMessageBox(c.stroke), c.closes) << c.name;
+}

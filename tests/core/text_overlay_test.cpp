@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "text_line.h"
 
@@ -119,6 +122,78 @@ TEST(TextOverlay, TextIsCentredAcrossTheStrip) {
     }
     ASSERT_LE(first, last);
     EXPECT_LE(std::abs(first - (width - 1 - last)), 3) << width;
+  }
+}
+}  // namespace
+
+namespace {
+// The text without its blanks: what a wrap must keep, in order.
+std::string Ink(std::string_view text) {
+  std::string ink;
+  for (const char c : text) {
+    if (c != ' ') ink += c;
+  }
+  return ink;
+}
+
+bool OneCharacter(std::string_view line) {
+  std::size_t characters = 0;
+  for (const char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return characters == 1;
+}
+
+TEST(TextLineWrap, LinesFitBreakAtBlanksAndLoseNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int width;
+    std::size_t min_lines, max_lines;
+  };
+  const std::string path = "/home/" + std::string(120, 'x') + "/Help/Index.htm";
+  const Case cases[] = {
+      {"fits_on_one_line", "Press F1 for help", 1000, 1, 1},
+      {"breaks_at_blanks", "Couldn't start your Internet Browser. In order to get help", 200, 2, 4},
+      {"a_word_longer_than_the_line_is_cut", "open '" + path + "'.", 150, 5, 12},
+      {"blanks_at_a_break_are_swallowed", "aaa      bbb      ccc", 40, 3, 3},
+      // Two-byte characters are never cut in the middle.
+      {"utf8", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 30, 2, 8},
+      {"narrower_than_a_character", "abc", 1, 3, 3},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = TextLine::Wrap(c.text, 20, c.width);
+    EXPECT_GE(lines.size(), c.min_lines) << c.name;
+    EXPECT_LE(lines.size(), c.max_lines) << c.name;
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_FALSE(line.empty()) << c.name;
+      EXPECT_NE(line.front(), ' ') << c.name;
+      EXPECT_NE(line.back(), ' ') << c.name;
+      EXPECT_NE(static_cast<unsigned char>(line.front()) & 0xC0, 0x80) << c.name;
+      // Measured as it is drawn; only a single character may be wider than the line.
+      const TextLine drawn(line, 20);
+      EXPECT_EQ(TextLine::Measure(line, 20), drawn.Width()) << c.name << ": " << line;
+      if (!OneCharacter(line)) {
+        EXPECT_LE(drawn.Width(), c.width) << c.name << ": " << line;
+      }
+      joined += line;
+    }
+    EXPECT_EQ(Ink(joined), Ink(c.text)) << c.name;
+  }
+  EXPECT_TRUE(TextLine::Wrap("", 20, 100).empty());
+  EXPECT_TRUE(TextLine::Wrap("   ", 20, 100).empty());
+}
+
+TEST(TextLineWrap, EachLineTakesAsMuchAsFits) {
+  // Greedy: the next line's first word would have fitted on no line before it.
+  const std::string text =
+      "Couldn't start your Internet Browser. In order to get help on Vistrel open the File.";
+  for (const int width : {120, 200, 333}) {
+    const std::vector<std::string> lines = TextLine::Wrap(text, 20, width);
+    ASSERT_GE(lines.size(), 2U) << width;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      const std::string next_word = lines[i + 1].substr(0, lines[i + 1].find(' '));
+      EXPECT_GT(TextLine::Measure(lines[i] + " " + next_word, 20), width) << lines[i];
+    }
   }
 }
 }  // namespace
