@@ -81,8 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NoDisplayXcbServer, RefusedTheServersReasonInOneLine) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  // One cookie, of no client's: without any the server would let everyone in.
   const std::string cookies = dir.filePath("cookies").toStdString();
-  WriteFile(cookies, "");
+  ASSERT_TRUE(
+      RunCommand({"xauth", "-f", cookies, "add", ":0", ".", "00112233445566778899aabbccddeeff"},
+                 QProcessEnvironment::systemEnvironment())
+          .Ok());
   XvfbOptions xvfb = XvfbOptions::Screen(640, 480);
   xvfb.extra_args = {"-auth", cookies};
   XvfbSession x(xvfb);
