@@ -44,9 +44,9 @@ void PatternApp::Key(const KeyStroke& stroke) {
   Carry(session_.Key(stroke, *this), before);
 }
 
-void PatternApp::Click() {
+void PatternApp::Click(PixelPoint at) {
   const std::vector<PixelRect> before = session_.TextAreas();
-  Carry(session_.Click(), before);
+  Carry(session_.Click(at), before);
 }
 
 void PatternApp::CloseRequested() {
@@ -69,16 +69,9 @@ std::optional<std::string> PatternApp::Open() {
   return std::nullopt;
 }
 
-// Until the window can show a box of its own, the text goes to standard error, so that a failure
-// is never silent.
-void PatternApp::ShowHelpFailure(const MessageBoxText& box) {
-  err_ << "vistrel: " << box.Text << std::endl;
-}
-
 void PatternApp::Carry(const SessionEffects& effects, const std::vector<PixelRect>& text_before) {
   if (ending_) return;
   FollowBlink();
-  if (effects.HelpFailure) ShowHelpFailure(*effects.HelpFailure);
   if (effects.Quit) {
     ending_ = true;
     loop_.Quit(0);

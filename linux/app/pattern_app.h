@@ -24,7 +24,7 @@ class PatternApp final : public WindowEvents, private HelpOpener {
   void Shown() override;
   void Exposed(const PixelRect& area) override;
   void Key(const KeyStroke& stroke) override;
-  void Click() override;
+  void Click(PixelPoint at) override;
   void CloseRequested() override;
   void ConnectionLost(const std::string& reason) override;
 
@@ -34,8 +34,6 @@ class PatternApp final : public WindowEvents, private HelpOpener {
   std::optional<std::string> Open() override;
   // What the session asks for after an event, text_before being its text areas before it.
   void Carry(const SessionEffects& effects, const std::vector<PixelRect>& text_before);
-  // The help failure's box for the user: the one place it is shown.
-  void ShowHelpFailure(const MessageBoxText& box);
   void FollowBlink();
   void MarkDirty(const PixelRect& area);
   bool PresentPending();
@@ -45,7 +43,8 @@ class PatternApp final : public WindowEvents, private HelpOpener {
   HelpStarter& help_;
   std::string help_page_;
   std::ostream& err_;
-  Session session_;
+  // No message box of the system's own here: the session draws it into the picture.
+  Session session_{MessageBoxDrawing::kInPicture};
   std::optional<EventLoop::TimerId> blink_timer_;
   bool shown_ = false;
   bool ending_ = false;

@@ -17,8 +17,8 @@ class WindowEvents {
   // The window system lost these pixels (uncovered, or painted black): they are to be shown again.
   virtual void Exposed(const PixelRect& area) = 0;
   virtual void Key(const KeyStroke& stroke) = 0;
-  // A click anywhere in the window.
-  virtual void Click() = 0;
+  // A click anywhere in the window, at this pixel of the picture.
+  virtual void Click(PixelPoint at) = 0;
   // The window system or the user asked the window to close.
   virtual void CloseRequested() = 0;
   // The connection to the window system is gone: the program ends with this one line.

@@ -10,6 +10,19 @@ std::int16_t KeyCodeOf(xkb_keysym_t sym, xkb_keycode_t key) {
   if (sym >= XKB_KEY_KP_0 && sym <= XKB_KEY_KP_9) {
     return static_cast<std::int16_t>(96 + (sym - XKB_KEY_KP_0));  // the keypad's own codes
   }
+  // The keys that close the help failure box, whatever the layout types with them.
+  switch (sym) {
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter:
+      return kKeyReturn;
+    case XKB_KEY_Escape:
+      return kKeyEscape;
+    case XKB_KEY_space:
+    case XKB_KEY_KP_Space:
+      return kKeySpace;
+    default:
+      break;
+  }
   if (const std::int16_t digit = DigitRowKeyCode(key); digit != 0) return digit;
   if (sym >= XKB_KEY_a && sym <= XKB_KEY_z)
     return static_cast<std::int16_t>('A' + (sym - XKB_KEY_a));

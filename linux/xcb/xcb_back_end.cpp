@@ -386,8 +386,8 @@ void XcbBackEnd::Dispatch(const xcb_generic_event_t& event) {
       break;
     case XCB_BUTTON_PRESS: {
       // Buttons 4 to 7 are the wheel's turns, not clicks.
-      const xcb_button_t button = reinterpret_cast<const xcb_button_press_event_t&>(event).detail;
-      if (button < 4 || button > 7) events_->Click();
+      const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+      if (press.detail < 4 || press.detail > 7) events_->Click({press.event_x, press.event_y});
       break;
     }
     case XCB_PROPERTY_NOTIFY: {

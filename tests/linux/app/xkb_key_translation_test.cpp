@@ -110,6 +110,13 @@ const LayoutCase kCases[] = {
     {"gr", "", "AC03", 0, 0, 'd'},  // "δ"
     {"il", "", "AD01", 0, 0, '/'},  // Hebrew's q key types "/", Latin
     {"il", "", "AC03", 0, 0, 'd'},  // "ג"
+    // The help failure box's keys: Enter and Escape type control characters, which stay out.
+    {"us", "", "RTRN", 13, 0, -1},
+    {"us", "", "KPEN", 13, 0, -1},
+    {"us", "", "ESC", 27, 0, -1},
+    {"us", "", "SPCE", 32, 0, ' '},
+    {"fr", "", "RTRN", 13, 0, -1},
+    {"ru", "", "SPCE", 32, 0, ' '},
 };
 
 class TranslateXkbKeyTest : public ::testing::TestWithParam<LayoutCase> {};
