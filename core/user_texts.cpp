@@ -154,6 +154,10 @@ std::string ScreenValueMissingText() {
 
 std::string WindowFailureText() { return "vistrel: the window could not be opened"; }
 
+std::string NoDisplayText(std::string_view reason) {
+  return "vistrel: no display: " + std::string(reason);
+}
+
 std::string MonitorLine(int number, std::string_view name, PixelSize pixels, PixelPoint position,
                         double scale) {
   std::string line = std::to_string(number) + ": ";

@@ -37,6 +37,10 @@ std::string UnknownArgumentText(std::string_view argument);
 std::string ScreenValueMissingText();
 // The program's window could not be had from the system.
 std::string WindowFailureText();
+// No window system could be reached: why, in one line, as the program or the server says it.
+std::string NoDisplayText(std::string_view reason);
+inline constexpr std::string_view kNoDisplayVariablesReason =
+    "neither DISPLAY nor WAYLAND_DISPLAY is set";
 
 // One line of `vistrel --list-screens`, newline included.
 std::string MonitorLine(int number, std::string_view name, PixelSize pixels, PixelPoint position,

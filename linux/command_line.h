@@ -16,9 +16,9 @@ struct AppOptions {
   bool list_screens = false;
 };
 
-// Reads the arguments that Qt left after taking its own, so that Qt alone decides what its
-// options are. Anything that is not ours is refused with one line on err and the usage status,
-// which is returned instead of the options.
+// Reads the program's arguments: in the Qt program those that Qt left after taking its own, so
+// that Qt alone decides what its options are. Anything that is not ours is refused with one line
+// on err and the usage status, which is returned instead of the options.
 std::variant<AppOptions, int> ReadAppOptions(int argc, const char* const* argv, std::ostream& err);
 
 // Takes -geometry and -qwindowgeometry, with their values, out of argc and argv before Qt reads

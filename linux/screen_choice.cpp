@@ -1,9 +1,9 @@
 #include "screen_choice.h"
 
 #include <QScreen>
-#include <charconv>
 #include <cmath>
 
+#include "monitor_choice.h"
 #include "user_texts.h"
 
 std::vector<MonitorInfo> DescribeScreens(const QList<QScreen*>& screens) {
@@ -18,32 +18,24 @@ std::vector<MonitorInfo> DescribeScreens(const QList<QScreen*>& screens) {
   return monitors;
 }
 
-std::string MonitorListing(const std::vector<MonitorInfo>& monitors) {
-  std::string listing;
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const MonitorInfo& m = monitors[i];
-    listing += MonitorLine(static_cast<int>(i + 1), m.name, {m.pixels.width(), m.pixels.height()},
-                           {m.position.x(), m.position.y()}, m.scale);
+namespace {
+std::vector<Monitor> Plain(const std::vector<MonitorInfo>& monitors) {
+  std::vector<Monitor> plain;
+  for (const MonitorInfo& m : monitors) {
+    plain.push_back(
+        {m.name, {m.pixels.width(), m.pixels.height()}, {m.position.x(), m.position.y()}, m.scale});
   }
-  return listing;
+  return plain;
+}
+}  // namespace
+
+std::string MonitorListing(const std::vector<MonitorInfo>& monitors) {
+  return ListMonitors(Plain(monitors));
 }
 
 std::variant<std::size_t, std::string> FindMonitor(const std::vector<MonitorInfo>& monitors,
                                                    const std::string& wanted) {
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    if (monitors[i].name == wanted) return i;
-  }
-  std::size_t number = 0;
-  const char* end = wanted.data() + wanted.size();
-  const auto [stop, error] = std::from_chars(wanted.data(), end, number);
-  if (error == std::errc() && stop == end && number >= 1 && number <= monitors.size()) {
-    return number - 1;
-  }
-  std::string choices;
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    choices += (i == 0 ? "" : ", ") + std::to_string(i + 1) + ' ' + monitors[i].name;
-  }
-  return NoMonitorText(wanted, choices);
+  return ChooseMonitor(Plain(monitors), wanted);
 }
 
 std::optional<std::string> ScaleNotice(QSize mode, QSize logical, QSize picture) {

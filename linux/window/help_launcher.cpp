@@ -1,7 +1,9 @@
 #include "help_launcher.h"
 
+#include "help_page.h"
+
 QString HelpPagePath(const AppInfo& app) {
-  return app.ApplicationDirectory() + QStringLiteral("/Help/Index.htm");
+  return QString::fromStdString(HelpPagePath(app.ApplicationDirectory().toStdString()));
 }
 
 std::optional<HelpFailure> StartHelp(ProcessStarter& starter, const AppInfo& app,

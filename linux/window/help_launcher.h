@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "app_info.h"
+#include "help_page.h"
 #include "process_starter.h"
 
 // The platform's document opener, handed the help page as its one argument.
-inline const QString kDocumentOpener = QStringLiteral("xdg-open");
+inline const QString kDocumentOpener = QString::fromLatin1(
+    kDocumentOpenerName.data(), static_cast<qsizetype>(kDocumentOpenerName.size()));
 
 // The help page could not be shown; the user is told where it lies, to open it by hand.
 struct HelpFailure {

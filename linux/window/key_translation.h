@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "key_commands.h"
+#include "key_meaning.h"
 
 class QKeyEvent;
 
@@ -10,10 +11,6 @@ class QKeyEvent;
 // recognised whatever the layout and the modifiers, and a key that types a character outside
 // Latin-1 (Cyrillic, Greek, Hebrew...) is taken for what it types on a US keyboard.
 KeyStroke TranslateKey(const QKeyEvent& event, bool native_keys);
-
-// What the key with this X keycode types on a US keyboard, with or without Shift; nullopt for a
-// key that types nothing there, or when no keymap can be compiled.
-std::optional<char16_t> UsLayoutCharacter(quint32 x_keycode, bool shift);
 
 // True on platforms whose native scan codes are X keycodes.
 bool PlatformHasNativeKeycodes(const QString& platform_name);

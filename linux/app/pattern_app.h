@@ -1,0 +1,54 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "event_loop.h"
+#include "help_starter.h"
+#include "session.h"
+#include "window_back_end.h"
+#include "window_events.h"
+
+// The front end without a toolkit: one session, one event loop, one window back end. Events come
+// in from the back end, the session says what they change, and the picture goes out once the
+// pending input is handled, so that a burst of keys costs one frame.
+class PatternApp final : public WindowEvents, private HelpOpener {
+ public:
+  // help_page: the page F1 hands to the document opener. err: the program's own lines.
+  PatternApp(EventLoop& loop, WindowBackEnd& window, HelpStarter& help, std::string help_page,
+             std::ostream& err);
+
+  void PictureChanged(PixelSize pixels, double scale) override;
+  void Shown() override;
+  void Exposed(const PixelRect& area) override;
+  void Key(const KeyStroke& stroke) override;
+  void Click() override;
+  void CloseRequested() override;
+  void ConnectionLost(const std::string& reason) override;
+
+  const Session& State() const { return session_; }
+
+ private:
+  std::optional<std::string> Open() override;
+  // What the session asks for after an event, text_before being its text areas before it.
+  void Carry(const SessionEffects& effects, const std::vector<PixelRect>& text_before);
+  // The help failure's box for the user: the one place it is shown.
+  void ShowHelpFailure(const MessageBoxText& box);
+  void FollowBlink();
+  void MarkDirty(const PixelRect& area);
+  bool PresentPending();
+
+  EventLoop& loop_;
+  WindowBackEnd& window_;
+  HelpStarter& help_;
+  std::string help_page_;
+  std::ostream& err_;
+  Session session_;
+  std::optional<EventLoop::TimerId> blink_timer_;
+  bool shown_ = false;
+  bool ending_ = false;
+  bool whole_ = false;
+  std::vector<PixelRect> dirty_;
+};
