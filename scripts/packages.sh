@@ -4,7 +4,8 @@
 # are needed to build the program.
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-liberation xdg-utils
   libgtest-dev libx11-dev libxcb1-dev python3 libxkbcommon-dev pkg-config libwayland-dev
-  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev libstb-dev)
+  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev libstb-dev
+  libxcb-randr0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
 TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
