@@ -27,7 +27,11 @@ std::optional<PixelRect> Clipped(const PixelRect& r, PixelSize size) {
 }  // namespace
 
 void BufferLedger::AddArea(std::vector<PixelRect>& areas, const PixelRect& area) {
-  if (std::find(areas.begin(), areas.end(), area) != areas.end()) return;
+  const bool covered = std::any_of(areas.begin(), areas.end(), [&](const PixelRect& r) {
+    return r.left <= area.left && r.top <= area.top && r.right >= area.right &&
+           r.bottom >= area.bottom;
+  });
+  if (covered) return;
   areas.push_back(area);
   if (areas.size() > kMaxStaleAreas) areas = {Bounds(areas)};
 }

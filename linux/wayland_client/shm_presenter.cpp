@@ -30,6 +30,7 @@ ShmPresenter::ShmPresenter(wl_shm* shm, wl_surface* surface, wp_viewport* viewpo
 
 ShmPresenter::~ShmPresenter() {
   if (frame_ != nullptr) wl_callback_destroy(frame_);
+  if (placeholder_ != nullptr) wl_buffer_destroy(placeholder_);
   while (!buffers_.empty()) Destroy(buffers_.begin()->first);
 }
 
@@ -51,6 +52,25 @@ void ShmPresenter::Present(const std::vector<PixelRect>& areas, const Session& s
     }
   }
   TryFrame();
+}
+
+bool ShmPresenter::ShowPlaceholder() {
+  if (placeholder_ != nullptr) return true;
+  const int fd = memfd_create("vistrel-placeholder", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  // A new file reads as zeros: black.
+  if (ftruncate(fd, kBytesPerPixel) != 0) {
+    close(fd);
+    return false;
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, kBytesPerPixel);
+  placeholder_ = wl_shm_pool_create_buffer(pool, 0, 1, 1, kBytesPerPixel, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  wl_surface_attach(surface_, placeholder_, 0, 0);
+  wl_surface_damage_buffer(surface_, 0, 0, 1, 1);
+  wl_surface_commit(surface_);
+  return true;
 }
 
 bool ShmPresenter::Make(BufferLedger::Id id) {

@@ -37,6 +37,9 @@ class ShmPresenter {
   // These areas of the session's picture are new: shown with the next frame. The session must
   // outlive the presenter.
   void Present(const std::vector<PixelRect>& areas, const Session& session);
+  // One black pixel on the surface, so that the compositor maps it and says which output it is
+  // on, before the picture's size can be known.
+  bool ShowPlaceholder();
   // Frames committed so far.
   std::size_t Frames() const { return frames_; }
 
@@ -70,6 +73,7 @@ class ShmPresenter {
   const Session* session_ = nullptr;
   std::vector<PixelRect> pending_;
   wl_callback* frame_ = nullptr;
+  wl_buffer* placeholder_ = nullptr;
   std::size_t frames_ = 0;
   bool failed_ = false;
 };

@@ -154,6 +154,7 @@ WaylandBackEnd::~WaylandBackEnd() {
   if (viewport_ != nullptr) wp_viewport_destroy(viewport_);
   if (surface_ != nullptr) wl_surface_destroy(surface_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
+  outputs_.Clear();
   if (activation_ != nullptr) xdg_activation_v1_destroy(activation_);
   if (xdg_output_manager_ != nullptr) zxdg_output_manager_v1_destroy(xdg_output_manager_);
   if (fractional_manager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractional_manager_);
@@ -291,10 +292,24 @@ void WaylandBackEnd::Replan() {
   facts.window = configured_size_;
   facts.fractional_scale = preferred_scale_;
   facts.viewporter = viewport_ != nullptr;
-  // The output the window is on; before the compositor says, the one asked for, or the only one.
-  wl_output* output = !entered_.empty() ? entered_.back() : chosen_;
+  // The output the window is on: of those it entered, the one it is sized for (it may lap over
+  // another), else the one asked for, else the latest; before the compositor says, the one asked
+  // for, or the only one.
+  wl_output* output = chosen_;
+  if (!entered_.empty() && std::find(entered_.begin(), entered_.end(), chosen_) == entered_.end()) {
+    output = entered_.back();
+  }
+  for (wl_output* entered : entered_) {
+    const std::optional<OutputFacts> on = outputs_.Facts(entered);
+    if (on && on->logical == configured_size_ && configured_size_.width > 0) output = entered;
+  }
   if (output == nullptr && outputs_.Count() == 1) output = outputs_.Proxy(0);
   if (output != nullptr) facts.output = outputs_.Facts(output);
+  if (!facts.output && !plan_ && outputs_.Count() > 1) {
+    // The compositor chooses among several: it says which once the window is mapped.
+    if (!presenter_->ShowPlaceholder()) Lose("no memory for the window's first pixel");
+    return;
+  }
   if (plan_ && BetweenSettings(facts)) return;
   const SurfacePlan plan = PlanSurface(facts);
   if (plan.buffer.width <= 0 || plan.buffer.height <= 0) return;

@@ -96,8 +96,11 @@ constexpr zxdg_output_v1_listener kXdgOutputListener = {
 WaylandOutputList::WaylandOutputList(std::function<void()> on_change)
     : on_change_(std::move(on_change)) {}
 
-WaylandOutputList::~WaylandOutputList() {
+WaylandOutputList::~WaylandOutputList() { Clear(); }
+
+void WaylandOutputList::Clear() {
   for (const auto& output : outputs_) Release(*output);
+  outputs_.clear();
 }
 
 void WaylandOutputList::SetXdgManager(zxdg_output_manager_v1* manager) {

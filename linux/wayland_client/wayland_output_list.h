@@ -33,6 +33,9 @@ class WaylandOutputList {
   // The global went; false when it was none of ours.
   bool Remove(std::uint32_t name);
 
+  // Releases every output, before the connection goes.
+  void Clear();
+
   // In the registry's order, as the user numbers them; those that told no mode yet are left out.
   std::vector<Monitor> Monitors() const;
   wl_output* Proxy(std::size_t monitor) const;
