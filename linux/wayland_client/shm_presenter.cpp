@@ -96,9 +96,9 @@ bool ShmPresenter::Make(BufferLedger::Id id) {
   buffer.pixels = static_cast<std::uint8_t*>(memory);
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(buffer.bytes));
   // XRGB8888 is B, G, R, X in memory, as the session renders.
-  buffer.proxy = wl_shm_pool_create_buffer(pool, 0, size.width, size.height,
-                                           static_cast<int32_t>(buffer.stride),
-                                           WL_SHM_FORMAT_XRGB8888);
+  buffer.proxy =
+      wl_shm_pool_create_buffer(pool, 0, size.width, size.height,
+                                static_cast<int32_t>(buffer.stride), WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   auto& stored = buffers_[id] = buffer;
@@ -148,8 +148,7 @@ void ShmPresenter::TryFrame() {
   if (!plan_applied_) {
     if (viewport_ != nullptr) {
       if (plan_.destination.width > 0 && plan_.destination.height > 0) {
-        wp_viewport_set_destination(viewport_, plan_.destination.width,
-                                    plan_.destination.height);
+        wp_viewport_set_destination(viewport_, plan_.destination.width, plan_.destination.height);
       } else {
         wp_viewport_set_destination(viewport_, -1, -1);
       }

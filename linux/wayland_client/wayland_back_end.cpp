@@ -82,8 +82,8 @@ struct WaylandListeners {
 
   static xdg_toplevel_listener Toplevel() {
     xdg_toplevel_listener listener{};
-    listener.configure = [](void* data, xdg_toplevel* /*toplevel*/, int32_t width,
-                            int32_t height, wl_array* /*states*/) {
+    listener.configure = [](void* data, xdg_toplevel* /*toplevel*/, int32_t width, int32_t height,
+                            wl_array* /*states*/) {
       Of(data)->pending_size_ = {width, height};
     };
     listener.close = [](void* data, xdg_toplevel* /*toplevel*/) {
@@ -187,7 +187,8 @@ void WaylandBackEnd::OnGlobal(std::uint32_t name, const char* interface, std::ui
         registry_, name, &zxdg_output_manager_v1_interface, version, 3);
     outputs_.SetXdgManager(xdg_output_manager_);
   } else if (Is(interface, xdg_activation_v1_interface)) {
-    activation_ = Bind<xdg_activation_v1>(registry_, name, &xdg_activation_v1_interface, version, 1);
+    activation_ =
+        Bind<xdg_activation_v1>(registry_, name, &xdg_activation_v1_interface, version, 1);
   } else if (Is(interface, wl_seat_interface) && seat_ == nullptr) {
     // Version 5 brings the keyboard's repeat rate (4) and the pointer's frames.
     seat_ = Bind<wl_seat>(registry_, name, &wl_seat_interface, version, 5);
@@ -248,7 +249,8 @@ bool WaylandBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& even
   wl_surface_add_listener(surface_, &WaylandListeners::kSurface, this);
   if (viewporter_ != nullptr) viewport_ = wp_viewporter_get_viewport(viewporter_, surface_);
   if (fractional_manager_ != nullptr && viewport_ != nullptr) {
-    fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager_, surface_);
+    fractional_ =
+        wp_fractional_scale_manager_v1_get_fractional_scale(fractional_manager_, surface_);
     wp_fractional_scale_v1_add_listener(fractional_, &WaylandListeners::kFractionalScale, this);
   }
   presenter_ = std::make_unique<ShmPresenter>(shm_, surface_, viewport_,

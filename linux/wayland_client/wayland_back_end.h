@@ -90,11 +90,11 @@ class WaylandBackEnd final : public WindowBackEnd {
   std::unique_ptr<WaylandKeyboard> keyboard_;
   wl_pointer* pointer_ = nullptr;
 
-  wl_output* chosen_ = nullptr;          // --screen's
-  std::vector<wl_output*> entered_;      // the outputs the surface is on, the latest last
-  PixelSize configured_size_;            // the toplevel's configure, applied with its serial
+  wl_output* chosen_ = nullptr;      // --screen's
+  std::vector<wl_output*> entered_;  // the outputs the surface is on, the latest last
+  PixelSize configured_size_;        // the toplevel's configure, applied with its serial
   PixelSize pending_size_;
-  std::optional<int> preferred_scale_;   // in 120ths
+  std::optional<int> preferred_scale_;  // in 120ths
   bool configured_ = false;
   bool replan_ = false;
   std::optional<SurfacePlan> plan_;

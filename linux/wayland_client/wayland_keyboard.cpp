@@ -24,8 +24,8 @@ const wl_keyboard_listener WaylandKeyboard::kListener = {
     [](void* data, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, wl_surface* /*surface*/) {
       Of(data)->repeat_.Stop();
     },
-    [](void* data, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, uint32_t /*time*/,
-       uint32_t key, uint32_t state) { Of(data)->Key(key, state); },
+    [](void* data, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, uint32_t /*time*/, uint32_t key,
+       uint32_t state) { Of(data)->Key(key, state); },
     [](void* data, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, uint32_t depressed,
        uint32_t latched, uint32_t locked,
        uint32_t group) { Of(data)->Modifiers(depressed, latched, locked, group); },

@@ -89,8 +89,8 @@ void OnXdgDone(void* data, zxdg_output_v1* xdg) {
 
 constexpr wl_output_listener kOutputListener = {OnGeometry, OnMode, OnDone,
                                                 OnScale,    OnName, OnDescription};
-constexpr zxdg_output_v1_listener kXdgOutputListener = {
-    OnLogicalPosition, OnLogicalSize, OnXdgDone, OnXdgName, OnXdgDescription};
+constexpr zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgDone,
+                                                        OnXdgName, OnXdgDescription};
 }  // namespace
 
 WaylandOutputList::WaylandOutputList(std::function<void()> on_change)

@@ -19,10 +19,11 @@ TEST(KeyRepeatInterval, FromTheCompositorsRate) {
 
 class KeyRepeatTest : public ::testing::Test {
  protected:
-  KeyRepeatTest() : repeat(loop, [this](std::uint32_t key) {
-    keys.push_back(key);
-    times.push_back(Clock::now());
-  }) {}
+  KeyRepeatTest()
+      : repeat(loop, [this](std::uint32_t key) {
+          keys.push_back(key);
+          times.push_back(Clock::now());
+        }) {}
 
   void RunFor(std::chrono::milliseconds span) {
     const auto until = Clock::now() + span;

@@ -100,27 +100,36 @@ TEST_P(OutputScales, BufferInTheOutputsPixels) {
 INSTANTIATE_TEST_SUITE_P(
     Plans, OutputScales,
     ::testing::Values(
-        OutputCase{"Scale1", OnOutput({1920, 1080}, kFullHd, kFullHd, 1),
+        OutputCase{"Scale1",
+                   OnOutput({1920, 1080}, kFullHd, kFullHd, 1),
                    {kFullHd, kFullHd, 1, 1.0, std::nullopt}},
         // sway 1.7 tells the whole scale 2 for 150 %: xdg-output's points say the truth.
-        OutputCase{"Scale1_5", OnOutput({1280, 720}, kFullHd, {1280, 720}, 2),
+        OutputCase{"Scale1_5",
+                   OnOutput({1280, 720}, kFullHd, {1280, 720}, 2),
                    {kFullHd, {1280, 720}, 1, 1.5, std::nullopt}},
-        OutputCase{"Scale2", OnOutput({960, 540}, kFullHd, {960, 540}, 2),
+        OutputCase{"Scale2",
+                   OnOutput({960, 540}, kFullHd, {960, 540}, 2),
                    {kFullHd, {960, 540}, 1, 2.0, std::nullopt}},
-        OutputCase{"Turned", OnOutput({720, 1280}, {1080, 1920}, {720, 1280}, 2),
+        OutputCase{"Turned",
+                   OnOutput({720, 1280}, {1080, 1920}, {720, 1280}, 2),
                    {{1080, 1920}, {720, 1280}, 1, 1.5, std::nullopt}},
-        OutputCase{"NoWholePixelScale", OnOutput({1097, 617}, kFullHd, {1097, 617}, 2),
+        OutputCase{"NoWholePixelScale",
+                   OnOutput({1097, 617}, kFullHd, {1097, 617}, 2),
                    {kFullHd, {1097, 617}, 1, 1920.0 / 1097, ScaleNoticeText(175)}},
         // The compositor left the size to us: the output's points.
-        OutputCase{"SizeLeftToUs", OnOutput({0, 0}, kFullHd, {1280, 720}, 2),
+        OutputCase{"SizeLeftToUs",
+                   OnOutput({0, 0}, kFullHd, {1280, 720}, 2),
                    {kFullHd, {1280, 720}, 1, 1.5, std::nullopt}},
         // No xdg-output: a whole scale is still exact where the mode is the points times it...
-        OutputCase{"WholeScaleWithoutPoints", OnOutput({960, 540}, kFullHd, {}, 2),
+        OutputCase{"WholeScaleWithoutPoints",
+                   OnOutput({960, 540}, kFullHd, {}, 2),
                    {kFullHd, {}, 2, 2.0, std::nullopt}},
         // ...but a fractional one is not, and cannot be made so.
-        OutputCase{"FractionWithoutPoints", OnOutput({1280, 720}, kFullHd, {}, 2),
+        OutputCase{"FractionWithoutPoints",
+                   OnOutput({1280, 720}, kFullHd, {}, 2),
                    {{2560, 1440}, {}, 2, 2.0, ScaleNoticeText(150)}},
-        OutputCase{"NoViewport", OnOutput({1280, 720}, kFullHd, {1280, 720}, 2, false),
+        OutputCase{"NoViewport",
+                   OnOutput({1280, 720}, kFullHd, {1280, 720}, 2, false),
                    {{2560, 1440}, {}, 2, 2.0, ScaleNoticeText(150)}}),
     [](const auto& p) { return std::string(p.param.name); });
 
