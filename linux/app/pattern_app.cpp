@@ -18,6 +18,14 @@ void PatternApp::PictureChanged(PixelSize pixels, double scale) {
   Carry(session_.SetPicture(pixels, scale), before);
 }
 
+void PatternApp::NoticeChanged(const std::optional<std::string>& notice) {
+  if (notice == session_.Notice()) return;
+  // On standard error too, where a script running the program sees it.
+  if (notice) err_ << "vistrel: " << *notice << std::endl;
+  const std::vector<PixelRect> before = session_.TextAreas();
+  Carry(session_.SetNotice(notice), before);
+}
+
 void PatternApp::Shown() {
   if (shown_) return;
   shown_ = true;

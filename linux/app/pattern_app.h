@@ -21,6 +21,7 @@ class PatternApp final : public WindowEvents, private HelpOpener {
              std::ostream& err);
 
   void PictureChanged(PixelSize pixels, double scale) override;
+  void NoticeChanged(const std::optional<std::string>& notice) override;
   void Shown() override;
   void Exposed(const PixelRect& area) override;
   void Key(const KeyStroke& stroke) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "key_commands.h"
@@ -12,6 +13,9 @@ class WindowEvents {
   // The picture's size in pixels and the screen's density (a multiple of 96 dots per inch):
   // once before the window is first shown, and again whenever either changes.
   virtual void PictureChanged(PixelSize pixels, double scale) = 0;
+  // Where the window system will not show the picture pixel for pixel (a scale that resamples
+  // it), the core's notice that says so; nothing where it is exact. After PictureChanged.
+  virtual void NoticeChanged(const std::optional<std::string>& notice) = 0;
   // The window is on screen for the first time.
   virtual void Shown() = 0;
   // The window system lost these pixels (uncovered, or painted black): they are to be shown again.
