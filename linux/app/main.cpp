@@ -1,5 +1,5 @@
-// The Linux program without a toolkit: X11 through libxcb today, a back end per window system
-// behind WindowBackEnd, one event loop and one session for all of them.
+// The Linux program without a toolkit: X11 through libxcb, Wayland through libwayland-client, a
+// back end per window system behind WindowBackEnd, one event loop and one session for both.
 #include <unistd.h>
 
 #include <climits>
@@ -15,7 +15,7 @@
 #include "monitor_choice.h"
 #include "pattern_app.h"
 #include "user_texts.h"
-#include "xcb_back_end.h"
+#include "window_system.h"
 
 namespace {
 // The directory of the executable, links resolved, as the kernel reports it.
@@ -37,12 +37,12 @@ int main(int argc, char* argv[]) {
   const AppOptions& options = std::get<AppOptions>(read);
 
   EventLoop loop;
-  auto connected = XcbBackEnd::Connect(loop);
+  auto connected = ConnectWindowSystem(loop);
   if (const std::string* reason = std::get_if<std::string>(&connected)) {
     std::cerr << NoDisplayText(*reason) << '\n';
     return 1;
   }
-  XcbBackEnd& window = *std::get<std::unique_ptr<XcbBackEnd>>(connected);
+  WindowBackEnd& window = *std::get<std::unique_ptr<WindowBackEnd>>(connected);
 
   const std::vector<Monitor> monitors = window.Monitors();
   if (options.list_screens) {

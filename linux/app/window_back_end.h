@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "monitor_choice.h"
@@ -27,6 +28,8 @@ class WindowBackEnd {
   // Opens the window without a title bar over the whole monitor (nothing: the window system's
   // choice), black, and asks for the keyboard. False, with the reason, when no window can be had.
   virtual bool Open(std::optional<std::size_t> monitor, WindowEvents& events) = 0;
+  // Why Open failed, in one line; empty where the back end has nothing to add.
+  virtual const std::string& OpenFailure() const = 0;
   // Whether the window system shows the window black before anything is presented, so that a
   // black picture needs only its text sent.
   virtual bool BlackUntilPresented() const = 0;

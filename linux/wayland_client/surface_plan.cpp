@@ -96,3 +96,17 @@ bool BetweenSettings(const SurfaceFacts& facts) {
   return !Empty(facts.window) && facts.output && !Empty(facts.output->logical) &&
          facts.window != facts.output->logical;
 }
+
+PixelPoint PictureAt(const SurfacePlan& plan, double x, double y) {
+  double per_point_x = plan.buffer_scale;
+  double per_point_y = plan.buffer_scale;
+  if (!Empty(plan.destination)) {
+    per_point_x = static_cast<double>(plan.buffer.width) / plan.destination.width;
+    per_point_y = static_cast<double>(plan.buffer.height) / plan.destination.height;
+  }
+  const auto clamp = [](double v, int size) {
+    const int pixel = static_cast<int>(std::floor(v));
+    return pixel < 0 ? 0 : (pixel >= size ? size - 1 : pixel);
+  };
+  return {clamp(x * per_point_x, plan.buffer.width), clamp(y * per_point_y, plan.buffer.height)};
+}

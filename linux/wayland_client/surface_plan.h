@@ -46,3 +46,7 @@ SurfacePlan PlanSurface(const SurfaceFacts& facts);
 // two settings of an output the compositor may size the window for neither, and a plan made then
 // would be judged on the wrong size.
 bool BetweenSettings(const SurfaceFacts& facts);
+
+// The picture's pixel under a point of the surface (x, y in points, as the pointer's events
+// give them), clamped to the buffer.
+PixelPoint PictureAt(const SurfacePlan& plan, double x, double y);

@@ -50,15 +50,25 @@ struct WaylandListeners {
   // events of versions we do not bind left empty.
   static wl_pointer_listener Pointer() {
     wl_pointer_listener listener{};
-    listener.enter = [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
+    // Where the pointer is matters only for a click on the help failure box's button.
+    listener.enter = [](void* data, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x,
+                        wl_fixed_t y) {
+      Of(data)->pointer_at_ = {wl_fixed_to_double(x), wl_fixed_to_double(y)};
+    };
     listener.leave = [](void*, wl_pointer*, uint32_t, wl_surface*) {};
-    listener.motion = [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {};
+    listener.motion = [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+      Of(data)->pointer_at_ = {wl_fixed_to_double(x), wl_fixed_to_double(y)};
+    };
     // A button's press anywhere in the window is a click; the rest of the pointer means nothing.
     listener.button = [](void* data, wl_pointer* /*pointer*/, uint32_t /*serial*/,
                          uint32_t /*time*/, uint32_t /*button*/, uint32_t state) {
       WaylandBackEnd* back_end = Of(data);
       if (state == WL_POINTER_BUTTON_STATE_PRESSED && back_end->events_ != nullptr) {
-        back_end->events_->Click();
+        const PixelPoint at = back_end->plan_
+                                  ? PictureAt(*back_end->plan_, back_end->pointer_at_.first,
+                                              back_end->pointer_at_.second)
+                                  : PixelPoint{};
+        back_end->events_->Click(at);
       }
     };
     listener.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
@@ -119,11 +129,16 @@ const xdg_toplevel_listener WaylandListeners::kToplevel = WaylandListeners::Topl
 
 std::variant<std::unique_ptr<WaylandBackEnd>, std::string> WaylandBackEnd::Connect(
     EventLoop& loop) {
+  const char* set_name = std::getenv("WAYLAND_DISPLAY");
+  const std::string name = set_name != nullptr && *set_name != '\0' ? set_name : "wayland-0";
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // libwayland would say so on standard error in a line of its own.
+  if (name.front() != '/' && (runtime == nullptr || *runtime == '\0')) {
+    return "cannot connect to the Wayland compositor " + name + ": XDG_RUNTIME_DIR is not set";
+  }
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return std::string("cannot connect to the Wayland compositor ") +
-           (name != nullptr ? name : "wayland-0") + ": " + std::strerror(errno);
+    return "cannot connect to the Wayland compositor " + name + ": " + std::strerror(errno);
   }
   std::unique_ptr<WaylandBackEnd> back_end(new WaylandBackEnd(loop, display));
   // The first round trip announces the globals, the second brings the outputs' settings

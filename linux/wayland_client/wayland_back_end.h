@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -47,7 +48,7 @@ class WaylandBackEnd final : public WindowBackEnd {
   void Present(const std::vector<PixelRect>& areas, const Session& session) override;
 
   // Why Open failed, in one line.
-  const std::string& OpenFailure() const { return open_failure_; }
+  const std::string& OpenFailure() const override { return open_failure_; }
 
  private:
   // The protocols' listeners, which call the handlers below.
@@ -89,6 +90,7 @@ class WaylandBackEnd final : public WindowBackEnd {
   std::unique_ptr<ShmPresenter> presenter_;
   std::unique_ptr<WaylandKeyboard> keyboard_;
   wl_pointer* pointer_ = nullptr;
+  std::pair<double, double> pointer_at_;  // in the surface's points
 
   wl_output* chosen_ = nullptr;      // --screen's
   std::vector<wl_output*> entered_;  // the outputs the surface is on, the latest last

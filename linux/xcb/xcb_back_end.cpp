@@ -137,11 +137,7 @@ enum XcbBackEnd::Atom : std::size_t {
 
 std::variant<std::unique_ptr<XcbBackEnd>, std::string> XcbBackEnd::Connect(EventLoop& loop) {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland == nullptr || *wayland == '\0') return std::string(kNoDisplayVariablesReason);
-    return std::string("DISPLAY is not set, and this program draws on X11 alone");
-  }
+  if (display == nullptr || *display == '\0') return std::string(kNoDisplayVariablesReason);
   int screen_number = 0;
   xcb_connection_t* connection = nullptr;
   std::string said;

@@ -32,7 +32,7 @@ class XcbBackEnd final : public WindowBackEnd {
   void Present(const std::vector<PixelRect>& areas, const Session& session) override;
 
   // Why Open failed, in one line.
-  const std::string& OpenFailure() const { return open_failure_; }
+  const std::string& OpenFailure() const override { return open_failure_; }
 
  private:
   enum Atom : std::size_t;

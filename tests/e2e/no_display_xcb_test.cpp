@@ -58,12 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       1,
                       "vistrel: no display: cannot connect to the X server at :997\n"},
-        NoDisplayCase{"WaylandOnly",
+        NoDisplayCase{"NoRuntimeDirectoryForWayland",
                       {{"WAYLAND_DISPLAY", "wayland-97"}},
                       {},
                       1,
-                      "vistrel: no display: DISPLAY is not set, and this program draws on X11 "
-                      "alone\n"},
+                      "vistrel: no display: cannot connect to the Wayland compositor wayland-97: "
+                      "XDG_RUNTIME_DIR is not set\n"},
+        NoDisplayCase{"NoCompositorThere",
+                      {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", "/tmp"}},
+                      {},
+                      1,
+                      "vistrel: no display: cannot connect to the Wayland compositor wayland-97: "
+                      "No such file or directory\n"},
+        // An X server is the second choice, as under XWayland; both reasons when neither answers.
+        NoDisplayCase{
+            "NeitherAnswers",
+            {{"WAYLAND_DISPLAY", "wayland-97"}, {"XDG_RUNTIME_DIR", "/tmp"}, {"DISPLAY", ":997"}},
+            {},
+            1,
+            "vistrel: no display: cannot connect to the Wayland compositor wayland-97: "
+            "No such file or directory; cannot connect to the X server at :997\n"},
         // The arguments are read first: a bad one is refused as it would be on a desktop.
         NoDisplayCase{"BadArgumentWithoutDisplay",
                       {},

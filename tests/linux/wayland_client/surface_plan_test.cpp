@@ -153,3 +153,32 @@ TEST(SurfacePlans, BetweenSettingsWhileTheWindowDisagreesWithItsOutput) {
 }
 
 }  // namespace
+
+namespace {
+struct PointCase {
+  const char* name;
+  SurfacePlan plan;
+  double x, y;
+  PixelPoint pixel;
+};
+
+// A click lands on the picture's pixel under it, whichever way the buffer is laid on the
+// surface: through the viewport at a fractional scale, by a whole buffer scale, or one to one.
+const PointCase kPoints[] = {
+    {"ViewportAt150", {{2880, 1620}, {1920, 1080}, 1, 1.5, {}}, 100.5, 20.0, {150, 30}},
+    {"ViewportAt125", {{2400, 1350}, {1920, 1080}, 1, 1.25, {}}, 1919.9, 1079.9, {2399, 1349}},
+    {"WholeScale2", {{3840, 2160}, {}, 2, 2.0, {}}, 10.25, 3.5, {20, 7}},
+    {"OneToOne", {{1920, 1080}, {}, 1, 1.0, {}}, 5.9, 0.0, {5, 0}},
+    {"OffTheEdgeClamped", {{1920, 1080}, {}, 1, 1.0, {}}, -1.0, 2000.0, {0, 1079}},
+};
+
+class PointsToPixels : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(PointsToPixels, LandOnThePixelUnderThePointer) {
+  const PointCase& c = GetParam();
+  EXPECT_EQ(PictureAt(c.plan, c.x, c.y), c.pixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, PointsToPixels, ::testing::ValuesIn(kPoints),
+                         [](const auto& p) { return std::string(p.param.name); });
+}  // namespace
