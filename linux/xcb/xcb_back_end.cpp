@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/bigreq.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -178,6 +179,7 @@ XcbBackEnd::XcbBackEnd(EventLoop& loop, xcb_connection_t* connection, xcb_screen
   // depends on is known: the start waits on the server three times, not once for each answer.
   xcb_prefetch_extension_data(connection_, &xcb_randr_id);
   xcb_prefetch_extension_data(connection_, &xcb_shm_id);
+  xcb_prefetch_extension_data(connection_, &xcb_big_requests_id);
   XcbKeyboard::AskForExtension(connection_);
   const xcb_get_property_cookie_t resources = AskDensity();
   pointer_ = xcb_query_pointer(connection_, screen_->root);
@@ -191,6 +193,8 @@ XcbBackEnd::XcbBackEnd(EventLoop& loop, xcb_connection_t* connection, xcb_screen
       connection_, 0, screen_->root, atoms_[kNetSupported], XCB_ATOM_ATOM, 0, 4096);
   const MonitorsQuestion monitors = AskMonitors(connection_, *screen_);
   xkb_use_ = XcbKeyboard::UseExtension(connection_);
+  // The fills' and the text's request sizes: BIG-REQUESTS switched on now, not on first use.
+  xcb_prefetch_maximum_request_length(connection_);
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
   has_randr_ = randr != nullptr && randr->present;
   if (has_randr_) randr_event_ = randr->first_event;
