@@ -6,31 +6,47 @@
 #
 # REPETITIONS (default 10) sets the benchmark repetitions whose median is reported; PRESSES
 # (default 20) the key presses per kind; STARTS (default 7) the program starts per size, each
-# with one round of eight keys for the Damage probe. BASELINE=DIR, the build directory of
-# another checkout with its vistrel built (this script does not build it), measures that
-# program too, beside this one and in the same run: its rows say "baseline". WINDOW_MANAGER
-# (e.g. openbox) runs under the Damage probe's window.
+# with one round of eight keys for the Damage probe. PROGRAM (default vistrel) names the
+# program of BUILD_DIR to measure: vistrel, the Qt program, or vistrel-native, measured against
+# its own targets. BASELINE=DIR, the build directory of another checkout with its program built
+# (this script does not build it), measures that program too, beside this one and in the same
+# run: its rows say "baseline". BASELINE_PROGRAM (default vistrel) names the baseline's
+# program; BASELINE may be BUILD_DIR itself, for two programs of one build:
+#
+#   PROGRAM=vistrel-native BASELINE=build bench/run.sh build    vistrel-native beside the Qt vistrel
+#
+# WINDOW_MANAGER (e.g. openbox) runs under the Damage probe's window.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-bench}"
 repetitions="${REPETITIONS:-10}"
 presses="${PRESSES:-20}"
 starts="${STARTS:-7}"
+program="${PROGRAM:-vistrel}"
+baseline_program="${BASELINE_PROGRAM:-vistrel}"
 
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-nice cmake --build "$build" --target redraw_bench window_probe vistrel vistrel-render >/dev/null
+nice cmake --build "$build" --target redraw_bench window_probe "$program" vistrel-render >/dev/null
 # Built only where libxdamage-dev is installed.
 damage_probe=""
 if nice cmake --build "$build" --target damage_probe >/dev/null 2>&1; then
   damage_probe="$build/bench/damage_probe"
 fi
 baseline="${BASELINE:-}"
-if [[ -n "$baseline" && ! -x "$baseline/vistrel" ]]; then
-  echo "BASELINE=$baseline holds no built vistrel" >&2
+if [[ -n "$baseline" && ! -x "$baseline/$baseline_program" ]]; then
+  echo "BASELINE=$baseline holds no built $baseline_program" >&2
   exit 2
 fi
+# Each program against its own targets.
+targets() { if [[ "$(basename "$1")" == vistrel-native ]]; then echo xcb; else echo qt; fi; }
+this="$build/$program"
+other="$baseline/$baseline_program"
+this_label="this build"
+other_label="baseline"
+[[ "$program" != vistrel ]] && this_label="$program"
+[[ "$baseline_program" != vistrel || "$program" != vistrel ]] && other_label="baseline $baseline_program"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -42,17 +58,20 @@ load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 # Names the program in the measure column when there are two.
 label() { if [[ -n "$baseline" ]]; then awk -F'\t' -v OFS='\t' -v l="$1" '{ $2 = l ": " $2 } 1'; else cat; fi; }
 for size in 1920x1080 3840x2160; do
-  echo "$size:" >>"$work/window.log"
-  "$build/bench/window_probe" --vistrel "$build/vistrel" --size "$size" --starts "$starts" \
-    --presses "$presses" 2>>"$work/window.log" | label "this build" >>"$work/window.tsv"
+  echo "$size, $this_label:" >>"$work/window.log"
+  "$build/bench/window_probe" --vistrel "$this" --targets "$(targets "$this")" --size "$size" \
+    --starts "$starts" --presses "$presses" 2>>"$work/window.log" |
+    label "$this_label" >>"$work/window.tsv"
   if [[ -n "$baseline" ]]; then
-    echo "$size, baseline:" >>"$work/window.log"
-    "$build/bench/window_probe" --vistrel "$baseline/vistrel" --size "$size" --starts "$starts" \
-      --presses "$presses" 2>>"$work/window.log" | label baseline >>"$work/window.tsv"
+    echo "$size, $other_label:" >>"$work/window.log"
+    "$build/bench/window_probe" --vistrel "$other" --targets "$(targets "$other")" --size "$size" \
+      --starts "$starts" --presses "$presses" 2>>"$work/window.log" |
+      label "$other_label" >>"$work/window.tsv"
   fi
   if [[ -n "$damage_probe" ]]; then
-    builds=(--vistrel "$build/vistrel")
-    [[ -n "$baseline" ]] && builds+=(--label "this build" --vistrel "$baseline/vistrel" --label baseline)
+    builds=(--vistrel "$this" --targets "$(targets "$this")")
+    [[ -n "$baseline" ]] && builds+=(--label "$this_label" --vistrel "$other"
+      --targets "$(targets "$other")" --label "$other_label")
     wm=()
     [[ -n "${WINDOW_MANAGER:-}" ]] && wm=(--window-manager "$(command -v "$WINDOW_MANAGER")")
     "$damage_probe" "${builds[@]}" "${wm[@]}" --render "$build/vistrel-render" --size "$size" \

@@ -9,7 +9,10 @@
 // probe leaves the program and the server most of the two cores.
 //
 // Usage: window_probe --vistrel PATH --size WxH [--starts N] [--presses N] [--idle SECONDS]
+//                     [--targets qt|xcb]
 // With --presses 0 only the start-up is measured, so any program that quits on "q" will do.
+// --targets xcb measures against vistrel-native's start and memory targets instead of the Qt
+// program's.
 // Prints one line per figure: size<TAB>measure<TAB>value<TAB>target ("-" when none); the
 // samples go to stderr.
 #include <X11/XKBlib.h>
@@ -50,6 +53,7 @@ struct Options {
   int starts = 7;
   int presses = 20;
   int idle_s = 5;
+  bool xcb_targets = false;
 };
 
 Options Parse(int argc, char** argv) {
@@ -72,6 +76,11 @@ Options Parse(int argc, char** argv) {
       o.presses = std::stoi(next());
     } else if (arg == "--idle") {
       o.idle_s = std::stoi(next());
+    } else if (arg == "--targets") {
+      const std::string targets = next();
+      if (targets != "qt" && targets != "xcb")
+        throw std::runtime_error("--targets wants qt or xcb");
+      o.xcb_targets = targets == "xcb";
     } else {
       throw std::runtime_error("unknown argument " + arg);
     }
@@ -158,12 +167,12 @@ void Samples(const char* what, const std::vector<double>& v) {
 
 template <typename Row>
 void StartRows(const Row& row, const std::vector<double>& starts, const std::vector<double>& hints,
-               const std::vector<double>& hint_cpu, bool full_hd) {
+               const std::vector<double>& hint_cpu, const char* hint_target) {
   row("exec to first frame, median of " + std::to_string(starts.size()) + " (ms)",
       Fmt(Median(starts), 1), "-");
   row("exec to the full first picture (with the hint), median of " + std::to_string(hints.size()) +
           " (ms)",
-      Fmt(Median(hints), 1), full_hd ? "110" : "190");
+      Fmt(Median(hints), 1), hint_target);
   row("program CPU time to the full first picture, median of " + std::to_string(hint_cpu.size()) +
           " (ms)",
       Fmt(Median(hint_cpu), 1), "-");
@@ -171,6 +180,8 @@ void StartRows(const Row& row, const std::vector<double>& starts, const std::vec
 
 int Run(const Options& o) {
   const bool full_hd = o.width <= 1920;
+  const char* hint_target = o.xcb_targets ? (full_hd ? "25" : "35") : (full_hd ? "110" : "190");
+  const char* peak_target = o.xcb_targets ? "8" : (full_hd ? "26" : "40");
   const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
   const auto row = [&](const std::string& what, const std::string& value,
                        const std::string& target) {
@@ -290,7 +301,7 @@ int Run(const Options& o) {
     Samples("key 6 (next colour) ms", colour_step);
     Samples("key 5 / shift+5 (bars on/off) ms", bars_toggle);
     Samples("key + with the grid on ms", pen_step);
-    StartRows(row, starts, hints, hint_cpu, full_hd);
+    StartRows(row, starts, hints, hint_cpu, hint_target);
     const std::string key_target = full_hd ? "3.5" : "8";
     row("key 6 to pixels, median of " + std::to_string(colour_step.size()) + " (ms)",
         Fmt(Median(colour_step), 2), key_target);
@@ -299,7 +310,7 @@ int Run(const Options& o) {
     row("key + (grid on) to pixels, median of " + std::to_string(pen_step.size()) + " (ms)",
         Fmt(Median(pen_step), 2), key_target);
     row("peak resident memory VmHWM (MB)", Fmt(static_cast<double>(hwm_kb) / 1024.0, 1),
-        full_hd ? "26" : "40");
+        peak_target);
     const std::string idle = std::to_string(o.idle_s) + " s idle";
     row("CPU in " + idle + ", hint timed out (ms)", Fmt(after_hint.cpu_ms, 0), "0");
     row("wake-ups in " + idle + ", hint timed out", std::to_string(after_hint.switches), "0");
@@ -311,7 +322,7 @@ int Run(const Options& o) {
     Samples("exec to first frame ms", starts);
     Samples("exec to the hint ms", hints);
     Samples("program CPU to the hint ms", hint_cpu);
-    StartRows(row, starts, hints, hint_cpu, full_hd);
+    StartRows(row, starts, hints, hint_cpu, hint_target);
   }
   return 0;
 }

@@ -62,7 +62,7 @@ void PatternApp::CloseRequested() {
   loop_.Quit(0);
 }
 
-void PatternApp::ConnectionLost(const std::string& reason) {
+void PatternApp::WindowSystemFailed(const std::string& reason) {
   err_ << "vistrel: " << reason << std::endl;
   ending_ = true;
   loop_.Quit(1);

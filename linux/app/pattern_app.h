@@ -27,7 +27,7 @@ class PatternApp final : public WindowEvents, private HelpOpener {
   void Key(const KeyStroke& stroke) override;
   void Click(PixelPoint at) override;
   void CloseRequested() override;
-  void ConnectionLost(const std::string& reason) override;
+  void WindowSystemFailed(const std::string& reason) override;
 
   const Session& State() const { return session_; }
 

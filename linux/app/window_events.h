@@ -25,8 +25,9 @@ class WindowEvents {
   virtual void Click(PixelPoint at) = 0;
   // The window system or the user asked the window to close.
   virtual void CloseRequested() = 0;
-  // The connection to the window system is gone: the program ends with this one line.
-  virtual void ConnectionLost(const std::string& reason) = 0;
+  // The window system can no longer serve the window (the connection is gone, the keyboard
+  // cannot be read): the program ends with this one line.
+  virtual void WindowSystemFailed(const std::string& reason) = 0;
 
  protected:
   WindowEvents() = default;

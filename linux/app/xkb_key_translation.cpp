@@ -1,6 +1,7 @@
 #include "xkb_key_translation.h"
 
 #include "key_meaning.h"
+#include "xkb_handles.h"
 
 namespace {
 std::int16_t KeyCodeOf(xkb_keysym_t sym, xkb_keycode_t key) {
@@ -55,4 +56,12 @@ KeyStroke TranslateXkbKey(xkb_state* state, xkb_keycode_t key) {
     stroke.Character = static_cast<std::int16_t>(CommandCharacter(FirstUnit(typed), key, shift));
   }
   return stroke;
+}
+
+KeyStroke TranslateXkbKey(xkb_keymap* keymap, xkb_keycode_t key, xkb_mod_mask_t modifiers,
+                          xkb_layout_index_t layout) {
+  const XkbState state(xkb_state_new(keymap));
+  // Only the effective state decides a key's symbol and character: held and locked alike.
+  xkb_state_update_mask(state.get(), modifiers, 0, 0, 0, 0, layout);
+  return TranslateXkbKey(state.get(), key);
 }

@@ -399,5 +399,5 @@ void WaylandBackEnd::Lose(const std::string& reason) {
   if (lost_) return;
   lost_ = true;
   loop_.Unwatch(wl_display_get_fd(display_));
-  if (events_ != nullptr) events_->ConnectionLost(reason);
+  if (events_ != nullptr) events_->WindowSystemFailed(reason);
 }

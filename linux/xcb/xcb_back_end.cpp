@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/bigreq.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -118,6 +120,8 @@ std::uint8_t UsableDepth(xcb_connection_t* connection, const xcb_screen_t& scree
 }
 }  // namespace
 
+constexpr std::string_view kNoKeyboard = "the X server's keyboard cannot be read (no XKB)";
+
 enum XcbBackEnd::Atom : std::size_t {
   kWmProtocols,
   kWmDeleteWindow,
@@ -167,15 +171,49 @@ std::variant<std::unique_ptr<XcbBackEnd>, std::string> XcbBackEnd::Connect(Event
 
 XcbBackEnd::XcbBackEnd(EventLoop& loop, xcb_connection_t* connection, xcb_screen_t* screen)
     : loop_(loop), connection_(connection), screen_(screen) {
-  // Asked for now, answered by the time they are read: one wait for all of them.
+  // Every question the window needs answered before it is mapped goes out as soon as what it
+  // depends on is known: the start waits on the server three times, not once for each answer.
   xcb_prefetch_extension_data(connection_, &xcb_randr_id);
-  InternAtoms();
+  xcb_prefetch_extension_data(connection_, &xcb_shm_id);
+  xcb_prefetch_extension_data(connection_, &xcb_big_requests_id);
+  XcbKeyboard::AskForExtension(connection_);
+  const xcb_get_property_cookie_t resources = AskDensity();
+  pointer_ = xcb_query_pointer(connection_, screen_->root);
+  pointer_asked_ = true;
   depth_ = UsableDepth(connection_, *screen_);
-  density_ = ReadDensity().value_or(1.0);
-  monitors_ = ReadMonitors(connection_, *screen_, density_);
+  InternAtoms();
+
+  const xcb_get_property_cookie_t wm_check = xcb_get_property(
+      connection_, 0, screen_->root, atoms_[kNetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
+  const xcb_get_property_cookie_t supported = xcb_get_property(
+      connection_, 0, screen_->root, atoms_[kNetSupported], XCB_ATOM_ATOM, 0, 4096);
+  const MonitorsQuestion monitors = AskMonitors(connection_, *screen_);
+  xkb_use_ = XcbKeyboard::UseExtension(connection_);
+  // The fills' and the text's request sizes: BIG-REQUESTS switched on now, not on first use.
+  xcb_prefetch_maximum_request_length(connection_);
   const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
   has_randr_ = randr != nullptr && randr->present;
   if (has_randr_) randr_event_ = randr->first_event;
+  density_ = ReadDensity(resources).value_or(1.0);
+
+  // A window manager that speaks EWMH says so on a window of its own, which names it back.
+  const std::optional<xcb_window_t> wm = WindowIn(wm_check);
+  xcb_get_property_cookie_t self{};
+  if (wm) {
+    self =
+        xcb_get_property(connection_, 0, *wm, atoms_[kNetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
+  }
+  monitors_ = ReadMonitors(connection_, *screen_, monitors, density_);
+  if (wm && WindowIn(self) == wm) {
+    const ReplyPtr<xcb_get_property_reply_t> list(
+        xcb_get_property_reply(connection_, supported, nullptr));
+    if (list) {
+      const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(list.get()));
+      supported_.assign(atoms, atoms + xcb_get_property_value_length(list.get()) / 4);
+    }
+  } else {
+    xcb_discard_reply(connection_, supported.sequence);
+  }
 }
 
 XcbBackEnd::~XcbBackEnd() {
@@ -198,30 +236,13 @@ void XcbBackEnd::InternAtoms() {
         xcb_intern_atom_reply(connection_, cookie, nullptr));
     atoms_.push_back(reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE});
   }
-  // A window manager that speaks EWMH says so on a window of its own, which names it back.
-  const ReplyPtr<xcb_get_property_reply_t> check(
-      xcb_get_property_reply(connection_,
-                             xcb_get_property(connection_, 0, screen_->root,
-                                              atoms_[kNetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1),
-                             nullptr));
-  if (!check || xcb_get_property_value_length(check.get()) != 4) return;
-  const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
-  const ReplyPtr<xcb_get_property_reply_t> self(xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, wm, atoms_[kNetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1),
-      nullptr));
-  if (!self || xcb_get_property_value_length(self.get()) != 4 ||
-      *static_cast<const xcb_window_t*>(xcb_get_property_value(self.get())) != wm) {
-    return;
-  }
-  const ReplyPtr<xcb_get_property_reply_t> supported(
-      xcb_get_property_reply(connection_,
-                             xcb_get_property(connection_, 0, screen_->root, atoms_[kNetSupported],
-                                              XCB_ATOM_ATOM, 0, 4096),
-                             nullptr));
-  if (!supported) return;
-  const auto* list = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-  supported_.assign(list, list + xcb_get_property_value_length(supported.get()) / 4);
+}
+
+std::optional<xcb_window_t> XcbBackEnd::WindowIn(xcb_get_property_cookie_t property) {
+  const ReplyPtr<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(connection_, property, nullptr));
+  if (!reply || xcb_get_property_value_length(reply.get()) != 4) return std::nullopt;
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
 bool XcbBackEnd::WindowManagerSupports(xcb_atom_t atom) const {
@@ -229,12 +250,14 @@ bool XcbBackEnd::WindowManagerSupports(xcb_atom_t atom) const {
          std::find(supported_.begin(), supported_.end(), atom) != supported_.end();
 }
 
-std::optional<double> XcbBackEnd::ReadDensity() {
-  const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      connection_,
-      xcb_get_property(connection_, 0, screen_->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0,
-                       1 << 20),
-      nullptr));
+xcb_get_property_cookie_t XcbBackEnd::AskDensity() {
+  return xcb_get_property(connection_, 0, screen_->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
+                          0, 1 << 20);
+}
+
+std::optional<double> XcbBackEnd::ReadDensity(xcb_get_property_cookie_t resources) {
+  const ReplyPtr<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(connection_, resources, nullptr));
   if (!reply) return std::nullopt;
   return XftDensity(
       std::string_view(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -242,7 +265,10 @@ std::optional<double> XcbBackEnd::ReadDensity() {
 }
 
 std::optional<std::size_t> XcbBackEnd::DefaultMonitor() {
-  return PointerMonitor(connection_, *screen_, monitors_);
+  const xcb_query_pointer_cookie_t pointer =
+      pointer_asked_ ? pointer_ : xcb_query_pointer(connection_, screen_->root);
+  pointer_asked_ = false;
+  return PointerMonitor(connection_, pointer, monitors_);
 }
 
 bool XcbBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& events) {
@@ -251,9 +277,8 @@ bool XcbBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& events) 
         "vistrel: the X screen is not 24-bit true colour, on which alone the picture is exact";
     return false;
   }
-  keyboard_ = XcbKeyboard::Create(connection_);
-  if (!keyboard_) {
-    open_failure_ = "vistrel: the X server's keyboard cannot be read (no XKB)";
+  if (!XcbKeyboard::ExtensionUsable(connection_, xkb_use_)) {
+    open_failure_ = "vistrel: " + std::string(kNoKeyboard);
     return false;
   }
   events_ = &events;
@@ -284,9 +309,11 @@ bool XcbBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& events) 
   text_ = std::make_unique<XcbTextSender>(connection_, window_, depth_, filler_->Gc());
 
   size_ = m.pixels;
-  TellPicture();
   xcb_map_window(connection_, window_);
   xcb_flush(connection_);
+  // A window manager takes a while to put the window on screen: the picture is laid out (the
+  // hint's text rasterised) meanwhile.
+  TellPicture();
   loop_.Watch(xcb_get_file_descriptor(connection_), [this] { ReadEvents(); });
   loop_.AddIdle([this] { return DispatchQueued(); });
   return true;
@@ -341,7 +368,7 @@ void XcbBackEnd::ReadEvents() {
   if (xcb_connection_has_error(connection_) != 0 && !lost_) {
     lost_ = true;
     loop_.Unwatch(xcb_get_file_descriptor(connection_));
-    events_->ConnectionLost("the connection to the X server is lost");
+    events_->WindowSystemFailed("the connection to the X server is lost");
   }
 }
 
@@ -360,6 +387,12 @@ bool XcbBackEnd::DispatchQueued() {
 
 void XcbBackEnd::Dispatch(const xcb_generic_event_t& event) {
   if (keyboard_ && keyboard_->Handle(event)) return;
+  const std::uint8_t kind = event.response_type & 0x7F;
+  // Until the keymap is there, presses wait for it, and clicks behind them keep their place.
+  if (!keyboard_ && (kind == XCB_KEY_PRESS || (kind == XCB_BUTTON_PRESS && !held_.empty()))) {
+    held_.push_back(event);
+    return;
+  }
   const std::uint8_t type = event.response_type & 0x7F;
   if (has_randr_ && (type == randr_event_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                      type == randr_event_ + XCB_RANDR_NOTIFY)) {
@@ -380,16 +413,13 @@ void XcbBackEnd::Dispatch(const xcb_generic_event_t& event) {
       events_->Key(
           keyboard_->Translate(reinterpret_cast<const xcb_key_press_event_t&>(event).detail));
       break;
-    case XCB_BUTTON_PRESS: {
-      // Buttons 4 to 7 are the wheel's turns, not clicks.
-      const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
-      if (press.detail < 4 || press.detail > 7) events_->Click({press.event_x, press.event_y});
+    case XCB_BUTTON_PRESS:
+      OnButton(reinterpret_cast<const xcb_button_press_event_t&>(event));
       break;
-    }
     case XCB_PROPERTY_NOTIFY: {
       const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
       if (property.window == screen_->root && property.atom == XCB_ATOM_RESOURCE_MANAGER) {
-        const double density = ReadDensity().value_or(1.0);
+        const double density = ReadDensity(AskDensity()).value_or(1.0);
         if (density != density_) {
           density_ = density;
           for (Monitor& m : monitors_) m.scale = density_;
@@ -411,6 +441,11 @@ void XcbBackEnd::Dispatch(const xcb_generic_event_t& event) {
   }
 }
 
+// Buttons 4 to 7 are the wheel's turns, not clicks.
+void XcbBackEnd::OnButton(const xcb_button_press_event_t& press) {
+  if (press.detail < 4 || press.detail > 7) events_->Click({press.event_x, press.event_y});
+}
+
 void XcbBackEnd::OnExpose(const xcb_expose_event_t& event) {
   if (event.window != window_) return;
   if (!shown_) {
@@ -419,6 +454,9 @@ void XcbBackEnd::OnExpose(const xcb_expose_event_t& event) {
     shown_ = true;
     skipping_first_exposes_ = true;
     events_->Shown();
+    // The keymap (several round trips and a compile) once the first frame has gone out: a timer
+    // due at once runs after the loop's idle work, which presents it.
+    loop_.StartTimer(std::chrono::milliseconds(0), false, [this] { ReadKeyboard(); });
   }
   if (skipping_first_exposes_) {
     skipping_first_exposes_ = event.count != 0;
@@ -433,6 +471,37 @@ void XcbBackEnd::OnConfigure(const xcb_configure_notify_event_t& event) {
   if (size == size_) return;
   size_ = size;
   TellPicture();
+}
+
+void XcbBackEnd::ReadKeyboard() {
+  if (lost_) return;
+  keyboard_ = XcbKeyboard::Create(connection_);
+  if (!keyboard_) {
+    lost_ = true;
+    loop_.Unwatch(xcb_get_file_descriptor(connection_));
+    events_->WindowSystemFailed(std::string(kNoKeyboard));
+    return;
+  }
+  // The presses held for the keymap, and those that reading it brought in (sent before the state
+  // it read, which they must not be translated in), in their order, each in the state its event
+  // reports.
+  std::vector<xcb_generic_event_t> early;
+  early.swap(held_);
+  while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+    early.push_back(*event);
+    std::free(event);
+  }
+  for (const xcb_generic_event_t& event : early) {
+    const std::uint8_t kind = event.response_type & 0x7F;
+    if (kind == XCB_KEY_PRESS) {
+      const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
+      events_->Key(keyboard_->Translate(press.detail, press.state));
+    } else if (kind == XCB_BUTTON_PRESS) {
+      OnButton(reinterpret_cast<const xcb_button_press_event_t&>(event));
+    } else {
+      Dispatch(event);
+    }
+  }
 }
 
 // Without a window manager nobody gives the window the keyboard; with one, it is asked to.

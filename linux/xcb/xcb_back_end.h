@@ -38,14 +38,19 @@ class XcbBackEnd final : public WindowBackEnd {
   enum Atom : std::size_t;
   XcbBackEnd(EventLoop& loop, xcb_connection_t* connection, xcb_screen_t* screen);
   void InternAtoms();
+  // The window a property of type WINDOW names, if it holds one.
+  std::optional<xcb_window_t> WindowIn(xcb_get_property_cookie_t property);
   bool WindowManagerSupports(xcb_atom_t state) const;
   void SetProperties(const std::string& title);
-  std::optional<double> ReadDensity();
+  xcb_get_property_cookie_t AskDensity();
+  std::optional<double> ReadDensity(xcb_get_property_cookie_t resources);
   void ReadEvents();
   bool DispatchQueued();
   void Dispatch(const xcb_generic_event_t& event);
   void OnConfigure(const xcb_configure_notify_event_t& event);
   void OnExpose(const xcb_expose_event_t& event);
+  void OnButton(const xcb_button_press_event_t& press);
+  void ReadKeyboard();
   void TakeFocus();
   void FollowMonitors();
   void TellPicture();
@@ -61,7 +66,13 @@ class XcbBackEnd final : public WindowBackEnd {
   double density_ = 1.0;
   std::vector<Monitor> monitors_;
   std::string monitor_name_;
+  // Asked at the start, answered by the time it is read.
+  xcb_query_pointer_cookie_t pointer_{};
+  bool pointer_asked_ = false;
+  unsigned int xkb_use_ = 0;
+  // Read once the first frame is out; the presses before it wait here.
   std::unique_ptr<XcbKeyboard> keyboard_;
+  std::vector<xcb_generic_event_t> held_;
   WindowEvents* events_ = nullptr;
   xcb_window_t window_ = 0;
   bool ewmh_full_screen_ = false;

@@ -7,6 +7,7 @@
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "xkb_key_translation.h"
 
@@ -50,6 +51,27 @@ bool SelectEvents(xcb_connection_t* connection, std::int32_t device) {
   return ok;
 }
 }  // namespace
+
+void XcbKeyboard::AskForExtension(xcb_connection_t* connection) {
+  xcb_prefetch_extension_data(connection, &xcb_xkb_id);
+}
+
+unsigned int XcbKeyboard::UseExtension(xcb_connection_t* connection) {
+  const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+  if (xkb == nullptr || !xkb->present) return 0;
+  return xcb_xkb_use_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                               XKB_X11_MIN_MINOR_XKB_VERSION)
+      .sequence;
+}
+
+bool XcbKeyboard::ExtensionUsable(xcb_connection_t* connection, unsigned int use_extension) {
+  if (use_extension == 0) return false;
+  const std::unique_ptr<xcb_xkb_use_extension_reply_t, decltype(&std::free)> reply(
+      xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension_cookie_t{use_extension},
+                                  nullptr),
+      &std::free);
+  return reply != nullptr && reply->supported != 0;
+}
 
 std::unique_ptr<XcbKeyboard> XcbKeyboard::Create(xcb_connection_t* connection) {
   std::uint8_t first_event = 0;
@@ -113,4 +135,8 @@ bool XcbKeyboard::Handle(const xcb_generic_event_t& event) {
 
 KeyStroke XcbKeyboard::Translate(xcb_keycode_t key) const {
   return TranslateXkbKey(state_.get(), key);
+}
+
+KeyStroke XcbKeyboard::Translate(xcb_keycode_t key, std::uint16_t event_state) const {
+  return TranslateXkbKey(keymap_.get(), key, event_state & 0xFFU, (event_state >> 13) & 3U);
 }

@@ -1,7 +1,5 @@
 #include "xcb_monitors.h"
 
-#include <xcb/randr.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,24 +10,37 @@ struct FreeDeleter {
 };
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
-
-bool HasMonitors(xcb_connection_t* connection) {
-  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
-  if (randr == nullptr || !randr->present) return false;
-  const ReplyPtr<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
-      connection, xcb_randr_query_version(connection, 1, 5), nullptr));
-  return version && (version->major_version > 1 ||
-                     (version->major_version == 1 && version->minor_version >= 5));
-}
 }  // namespace
+
+MonitorsQuestion AskMonitors(xcb_connection_t* connection, const xcb_screen_t& screen) {
+  MonitorsQuestion question;
+  const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection, &xcb_randr_id);
+  if (randr == nullptr || !randr->present) return question;
+  question.asked = true;
+  question.version = xcb_randr_query_version(connection, 1, 5);
+  // Asked before the version is known: a server older than 1.5 answers it with an error, which
+  // reads as no monitors.
+  question.monitors = xcb_randr_get_monitors(connection, screen.root, 1);
+  return question;
+}
 
 std::vector<Monitor> ReadMonitors(xcb_connection_t* connection, const xcb_screen_t& screen,
                                   double scale) {
+  return ReadMonitors(connection, screen, AskMonitors(connection, screen), scale);
+}
+
+std::vector<Monitor> ReadMonitors(xcb_connection_t* connection, const xcb_screen_t& screen,
+                                  const MonitorsQuestion& question, double scale) {
   std::vector<Monitor> monitors;
-  if (HasMonitors(connection)) {
-    const ReplyPtr<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
-        connection, xcb_randr_get_monitors(connection, screen.root, 1), nullptr));
-    if (reply) {
+  if (question.asked) {
+    const ReplyPtr<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(connection, question.version, nullptr));
+    const bool has_monitors =
+        version && (version->major_version > 1 ||
+                    (version->major_version == 1 && version->minor_version >= 5));
+    const ReplyPtr<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(connection, question.monitors, nullptr));
+    if (has_monitors && reply) {
       std::vector<xcb_get_atom_name_cookie_t> names;
       std::vector<std::pair<Monitor, bool>> found;
       for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
@@ -62,10 +73,11 @@ std::vector<Monitor> ReadMonitors(xcb_connection_t* connection, const xcb_screen
   return monitors;
 }
 
-std::optional<std::size_t> PointerMonitor(xcb_connection_t* connection, const xcb_screen_t& screen,
+std::optional<std::size_t> PointerMonitor(xcb_connection_t* connection,
+                                          xcb_query_pointer_cookie_t question,
                                           const std::vector<Monitor>& monitors) {
   const ReplyPtr<xcb_query_pointer_reply_t> pointer(
-      xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen.root), nullptr));
+      xcb_query_pointer_reply(connection, question, nullptr));
   if (!pointer || !pointer->same_screen) return std::nullopt;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     const Monitor& m = monitors[i];

@@ -14,14 +14,6 @@ struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
 };
 
-bool ServerHasSharedMemory(xcb_connection_t* connection) {
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
-  if (extension == nullptr || !extension->present) return false;
-  const std::unique_ptr<xcb_shm_query_version_reply_t, FreeDeleter> version(
-      xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
-  return version != nullptr;
-}
-
 std::size_t BytesOf(const PixelRect& r) {
   return static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top) *
          4;
@@ -33,10 +25,28 @@ XcbTextSender::XcbTextSender(xcb_connection_t* connection, xcb_window_t window, 
     : connection_(connection), window_(window), depth_(depth), gc_(gc) {
   // The toolkits' own switch, for where the server cannot see our segments (separate IPC
   // namespaces can even hand it another segment of the same number).
-  shm_usable_ = std::getenv("QT_XCB_NO_MITSHM") == nullptr && ServerHasSharedMemory(connection_);
+  if (std::getenv("QT_XCB_NO_MITSHM") != nullptr) return;
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_shm_id);
+  if (extension == nullptr || !extension->present) return;
+  // Read when the first text goes out: the answer travels while the window is being mapped.
+  version_ = xcb_shm_query_version(connection_);
+  version_asked_ = true;
 }
 
-XcbTextSender::~XcbTextSender() { Release(); }
+bool XcbTextSender::SharedMemory() {
+  if (version_asked_) {
+    version_asked_ = false;
+    const std::unique_ptr<xcb_shm_query_version_reply_t, FreeDeleter> version(
+        xcb_shm_query_version_reply(connection_, version_, nullptr));
+    shm_usable_ = version != nullptr;
+  }
+  return shm_usable_;
+}
+
+XcbTextSender::~XcbTextSender() {
+  if (version_asked_) xcb_discard_reply(connection_, version_.sequence);
+  Release();
+}
 
 bool XcbTextSender::Reserve(std::size_t bytes) {
   if (bytes <= bytes_) return true;
@@ -83,7 +93,7 @@ void XcbTextSender::Send(const std::vector<PixelRect>& areas, const Session& ses
   if (areas.empty()) return;
   std::size_t total = 0;
   for (const PixelRect& area : areas) total += BytesOf(area);
-  if (shm_usable_ && !Reserve(total)) shm_usable_ = false;
+  if (SharedMemory() && !Reserve(total)) shm_usable_ = false;
   if (!shm_usable_) {
     for (const PixelRect& area : areas) SendPlain(area, session);
     return;

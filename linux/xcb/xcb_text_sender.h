@@ -24,7 +24,7 @@ class XcbTextSender {
   XcbTextSender& operator=(const XcbTextSender&) = delete;
 
   void Send(const std::vector<PixelRect>& areas, const Session& session);
-  bool SharedMemory() const { return shm_usable_; }
+  bool SharedMemory();
 
  private:
   bool Reserve(std::size_t bytes);
@@ -37,6 +37,8 @@ class XcbTextSender {
   std::uint8_t depth_;
   xcb_gcontext_t gc_;
   bool shm_usable_ = false;
+  bool version_asked_ = false;
+  xcb_shm_query_version_cookie_t version_{};
   xcb_shm_seg_t segment_ = 0;
   void* memory_ = nullptr;
   std::size_t bytes_ = 0;

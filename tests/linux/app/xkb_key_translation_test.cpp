@@ -26,19 +26,36 @@ class Keyboard {
   // Modifiers ("shift", "ctrl", "alt", "altgr", "numlock") then the key, joined by '+'. The
   // modifiers are the keys that carry them, held down (Num Lock pressed and released, locking).
   KeyStroke Press(const std::string& chord) const {
+    const std::vector<std::string> parts = Parts(chord);
+    const XkbState state = Holding(parts);
+    return TranslateXkbKey(state.get(), Code(parts.back()));
+  }
+
+  // The same press as an X key event sent before the keymap was read reports it: the
+  // effective modifiers, with the layout switched to `layout`.
+  KeyStroke PressReported(const std::string& chord, xkb_layout_index_t layout = 0) const {
+    const std::vector<std::string> parts = Parts(chord);
+    const XkbState state = Holding(parts);
+    return TranslateXkbKey(keymap_.get(), Code(parts.back()),
+                           xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_EFFECTIVE), layout);
+  }
+
+ private:
+  static std::vector<std::string> Parts(const std::string& chord) {
     std::vector<std::string> parts;
     std::istringstream in(chord);
     for (std::string part; std::getline(in, part, '+');) parts.push_back(part);
+    return parts;
+  }
+  XkbState Holding(const std::vector<std::string>& parts) const {
     XkbState state(xkb_state_new(keymap_.get()));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       const xkb_keycode_t key = Code(ModifierKey(parts[i]));
       xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
       if (parts[i] == "numlock") xkb_state_update_key(state.get(), key, XKB_KEY_UP);
     }
-    return TranslateXkbKey(state.get(), Code(parts.back()));
+    return state;
   }
-
- private:
   static std::string ModifierKey(const std::string& name) {
     if (name == "shift") return "LFSH";
     if (name == "ctrl") return "LCTL";
@@ -119,11 +136,7 @@ const LayoutCase kCases[] = {
     {"ru", "", "SPCE", 32, 0, ' '},
 };
 
-class TranslateXkbKeyTest : public ::testing::TestWithParam<LayoutCase> {};
-
-TEST_P(TranslateXkbKeyTest, ActsOnWhatTheKeyTypesOrItsUsCharacter) {
-  const LayoutCase& c = GetParam();
-  const KeyStroke stroke = Keyboard(c.layout, c.variant).Press(c.chord);
+void ExpectStroke(const KeyStroke& stroke, const LayoutCase& c) {
   EXPECT_EQ(stroke.KeyCode, c.code);
   EXPECT_EQ(stroke.Modifiers, c.modifiers);
   if (c.character < 0) {
@@ -132,6 +145,19 @@ TEST_P(TranslateXkbKeyTest, ActsOnWhatTheKeyTypesOrItsUsCharacter) {
     ASSERT_TRUE(stroke.Character.has_value());
     EXPECT_EQ(static_cast<char16_t>(*stroke.Character), c.character);
   }
+}
+
+class TranslateXkbKeyTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TranslateXkbKeyTest, ActsOnWhatTheKeyTypesOrItsUsCharacter) {
+  ExpectStroke(Keyboard(GetParam().layout, GetParam().variant).Press(GetParam().chord), GetParam());
+}
+
+// A press held while the keymap was read is translated from the state its event carried, and
+// must come out as the followed state gives it.
+TEST_P(TranslateXkbKeyTest, TheSameFromTheStateTheEventReports) {
+  ExpectStroke(Keyboard(GetParam().layout, GetParam().variant).PressReported(GetParam().chord),
+               GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TranslateXkbKeyTest, ::testing::ValuesIn(kCases),
@@ -143,4 +169,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TranslateXkbKeyTest, ::testing::ValuesIn(kCase
                            }
                            return name;
                          });
+
+// Two layouts: the event's layout picks which one the key is read in.
+TEST(TranslateXkbKeyReported, InTheLayoutTheEventReports) {
+  const Keyboard keyboard("us,ru", "");
+  ExpectStroke(keyboard.PressReported("AD01", 0), {"us", "", "AD01", 81, 0, 'q'});
+  ExpectStroke(keyboard.PressReported("AD01", 1), {"ru", "", "AD01", 0, 0, 'q'});
+  ExpectStroke(keyboard.PressReported("shift+AD01", 1), {"ru", "", "shift+AD01", 0, 1, 'Q'});
+  ExpectStroke(keyboard.PressReported("shift+AE03", 1), {"ru", "", "shift+AE03", 51, 1, '#'});
+}
 }  // namespace
