@@ -1,14 +1,16 @@
 // libFuzzer target: the same byte stream as key_fuzzer.cpp, read as key presses, clicks, blink
-// ticks, exposures and idle moments for the program without Qt: PatternApp on a fake window,
-// keys through the US keymap and the program's own XKB translation, or handed over raw as any
-// back end could. Whatever arrives, the settings stay in their ranges, a round of the loop sends
-// one frame at most, and the window shows the picture the state describes. Replaces key_fuzzer,
-// which needs the Qt window, once the Qt program goes.
+// ticks, exposures, density and notice changes and idle moments for the program without Qt:
+// PatternApp on a fake window, keys through the US keymap and the program's own XKB translation, or
+// handed over raw as any back end could. Whatever arrives, the settings stay in their ranges, a
+// round of the loop sends one frame at most, and the window shows the picture the state describes.
+// Replaces key_fuzzer, which needs the Qt window, once the Qt program goes.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "pattern_state.h"
 #include "raster_surface.h"
 #include "us_keyboard.h"
+#include "user_texts.h"
 
 namespace {
 
@@ -153,6 +156,15 @@ void CheckPicture(HeadlessApp& run) {
   }
 }
 
+// Nothing on standard error but the notices the program was told of.
+bool OnlyNotices(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("vistrel: ", 0) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -184,7 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 5:  // a blink step, only while the blink runs, as the timer would
         if (run.loop.TimerArmed()) run.app.OnBlinkTick();
         break;
-      case 6: {  // the window system lost a quarter of the picture, or all of it
+      case 6: {
+        if (op & 0x40) {  // a new density, and the notice that the picture is not exact, or none
+          static constexpr double kScales[] = {1, 1.25, 1.5, 2};
+          const double scale = kScales[(op >> 4) & 3];
+          run.app.PictureChanged(kScreen, scale);
+          run.app.NoticeChanged(
+              op & 0x80 ? std::optional<std::string>(ScaleNoticeText(std::lround(scale * 100)))
+                        : std::nullopt);
+          break;
+        }
+        // The window system lost a quarter of the picture, or all of it.
         const int qx = (op >> 4) & 1;
         const int qy = (op >> 5) & 1;
         const PixelRect quarter{qx * kScreen.width / 2, qy * kScreen.height / 2,
@@ -198,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     CheckRanges(run.app.State());
-    if (!run.err.str().empty()) Finding("a line on standard error");
+    if (!OnlyNotices(run.err.str())) Finding("standard error holds more than the notice");
   }
   if (!run.app.State().Ended()) {
     Idle(run);
