@@ -36,7 +36,7 @@ suite() {
 for wanted in $suites; do
   case $wanted in
     fuzz)
-      # The key fuzzer, for a bounded time from its committed seeds.
+      # The key fuzzers, each for a bounded time from its committed seeds.
       echo "== fuzz =="
       cmake --preset fuzz >/dev/null
       cmake --build --preset fuzz

@@ -68,10 +68,16 @@ void PatternApp::WindowSystemFailed(const std::string& reason) {
   loop_.Quit(1);
 }
 
+void PatternApp::OnBlinkTick() {
+  const std::vector<PixelRect> before = session_.TextAreas();
+  Carry(session_.Tick(), before);
+}
+
 std::optional<std::string> PatternApp::Open() {
   const std::string page = help_page_;
   const bool started = help_.Start(std::string(kDocumentOpenerName), page, [this, page] {
-    Carry(session_.HelpFailedLater(page), session_.TextAreas());
+    const std::vector<PixelRect> before = session_.TextAreas();
+    Carry(session_.HelpFailedLater(page), before);
   });
   if (!started) return page;
   return std::nullopt;
@@ -100,11 +106,8 @@ void PatternApp::Carry(const SessionEffects& effects, const std::vector<PixelRec
 void PatternApp::FollowBlink() {
   const bool running = !ending_ && session_.BlinkRunning();
   if (running && !blink_timer_) {
-    blink_timer_ =
-        loop_.StartTimer(std::chrono::milliseconds(HintBlink::kIntervalMs), true, [this] {
-          const std::vector<PixelRect> before = session_.TextAreas();
-          Carry(session_.Tick(), before);
-        });
+    blink_timer_ = loop_.StartTimer(std::chrono::milliseconds(HintBlink::kIntervalMs), true,
+                                    [this] { OnBlinkTick(); });
   } else if (!running && blink_timer_) {
     loop_.StopTimer(*blink_timer_);
     blink_timer_.reset();

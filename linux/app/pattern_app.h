@@ -28,6 +28,8 @@ class PatternApp final : public WindowEvents, private HelpOpener {
   void Click(PixelPoint at) override;
   void CloseRequested() override;
   void WindowSystemFailed(const std::string& reason) override;
+  // What the blink's timer does on each tick; tests step the blink with it instead of waiting.
+  void OnBlinkTick();
 
   const Session& State() const { return session_; }
 

@@ -28,6 +28,11 @@ struct PatternModel {
   int help_starts = 0;
   int boxes = 0;
   bool ended = false;
+  // Where the session draws the help failure box into the picture, the box is modal: it stays
+  // up after a failed F1 until Enter, Space or Escape or a click on its button, and every other
+  // key and click does nothing meanwhile. The blink goes on under it.
+  bool drawn_box = false;
+  bool box_up = false;
 
   void Dismiss() {
     timer = false;
@@ -53,6 +58,7 @@ struct PatternModel {
       ++help_starts;
       if (!opener_starts) {
         ++boxes;
+        box_up = drawn_box;
         return;  // the box ends the key-down handling: the hint stays
       }
     }
@@ -100,10 +106,26 @@ struct PatternModel {
   // One key press: its key-down part, then the character it typed. A press asks for at most
   // one new picture, however many settings it changed.
   void Press(int code, int shift, std::optional<int> ch, bool opener_starts) {
+    if (box_up) {
+      if (code == kKeyReturn || code == kKeyEscape || code == kKeySpace || ch == '\r' ||
+          ch == ' ' || ch == 27) {
+        box_up = false;
+      }
+      return;
+    }
     const int before = redraws;
     KeyDown(code, shift, opener_starts, ch);
     if (ch) KeyPress(*ch, shift);
     redraws = std::min(redraws, before + 1);
+  }
+
+  // A click; on_button: on the drawn box's button, if the box is up.
+  void Click(bool on_button) {
+    if (box_up) {
+      box_up = !on_button;
+      return;
+    }
+    Dismiss();
   }
 
   // The same state in the program's own record, for drawing the expected picture.
@@ -120,7 +142,8 @@ struct PatternModel {
     out << "on=";
     for (std::size_t k = 1; k <= 9; ++k) out << (on[k] ? char('0' + k) : '-');
     out << " grid=" << grid << " colour=" << colour << " pen=" << pen << " hint=" << hint
-        << " timer=" << timer << " blink=" << blink_hidden << "/" << blink_count;
+        << " timer=" << timer << " blink=" << blink_hidden << "/" << blink_count
+        << " box=" << box_up;
     return out.str();
   }
 };
