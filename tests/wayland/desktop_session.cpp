@@ -92,6 +92,16 @@ std::string BusConfig(const std::string& type, const fs::path& socket) {
          "</policy></busconfig>\n";
 }
 
+// Why the desktop's user may not have a mount namespace of its own: empty when it may. Root
+// may; an ordinary user takes a user namespace, which a chroot refuses.
+std::string WhyNoMountNamespace() {
+  if (DesktopUser() != nullptr) return {};
+  const auto probe =
+      e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
+                      QProcessEnvironment::systemEnvironment());
+  return probe.Ok() ? std::string() : probe.err.empty() ? std::string("refused") : probe.err;
+}
+
 // The parts both desktops share: a runtime directory of their user, a system and a session bus.
 class Base : public DesktopSession {
  protected:
@@ -229,13 +239,13 @@ class GnomeSession final : public Base {
     std::vector<std::string> shell =
         AsUser({"gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
                 kGnomeSocket, "--virtual-monitor", "1920x1080"});
-    // Without logind mutter asks systemd for the session, finds none and gives up: /run/systemd
-    // is hidden from it in a mount namespace of its own. In a chroot the root is no mount point
-    // and cannot be made private; /run then is, and nothing is mounted until one of them is.
-    // Where there is no /run/systemd (a chroot's fresh /run) there is nothing to hide, and no
-    // namespace is made: a chroot refuses an unprivileged user one.
+    // Without logind mutter 43 asks systemd for the session, finds none and gives up:
+    // /run/systemd is hidden from it in a mount namespace of its own. In a chroot the root is no
+    // mount point and cannot be made private; /run then is, and nothing is mounted until one of
+    // them is. Where there is no /run/systemd (a chroot's fresh /run) there is nothing to hide.
+    // A chroot refuses an unprivileged user the namespace; mutter 48 starts all the same.
     std::vector<std::string> argv;
-    if (fs::exists("/run/systemd")) {
+    if (fs::exists("/run/systemd") && WhyNoMountNamespace().empty()) {
       argv = {"unshare"};
       if (DesktopUser() == nullptr) argv.insert(argv.end(), {"--user", "--map-current-user"});
       argv.insert(argv.end(),
@@ -648,15 +658,12 @@ int SendKwinFakeKeys(const std::vector<int>& codes) {
 }
 
 std::string WhyGnomeCannotStart() {
-  // An ordinary user hides /run/systemd in a user namespace of its own, which a chroot refuses.
-  if (!fs::exists("/run/systemd") || DesktopUser() != nullptr) return {};
-  const auto probe =
-      e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
-                      QProcessEnvironment::systemEnvironment());
-  if (probe.Ok()) return {};
-  return "GNOME Shell would look for logind under /run/systemd, and this system refuses an "
+  if (!fs::exists("/run/systemd") || MajorVersion(InstalledVersion("gnome-shell")) >= 48) return {};
+  const std::string why = WhyNoMountNamespace();
+  if (why.empty()) return {};
+  return "GNOME Shell 43 would look for logind under /run/systemd, and this system refuses an "
          "ordinary user the mount namespace that hides it (as a chroot does): " +
-         probe.err;
+         why;
 }
 
 std::unique_ptr<DesktopSession> StartGnome() { return StartWithOneRetry<GnomeSession>("GNOME Shell"); }
