@@ -262,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DesktopScaleOffThePixels : public ::testing::TestWithParam<const char*> {};
 
-// At 175 % (1920x1080 is 1097x617 points; GNOME takes 1.7391304 instead, 1104x621 points, and
-// tells programs a scale in 120ths, 209/120) a picture may or may not map onto the pixels, by
-// desktop and version: never a silently wrong one. Either the grid is exactly vistrel-render's
+// At 175 % (1920x1080 is 1097x617 points; GNOME takes 1.7391304 instead, 1104x621 points) a
+// picture may or may not map onto the pixels, by desktop and version: never a silently wrong
+// one. Either the grid is exactly vistrel-render's
 // with no notice, or the notice stands on standard error and in red over the grid.
 TEST_P(DesktopScaleOffThePixels, IsExactOrSaysItIsNot) {
   SKIP_UNLESS_TESTABLE(GetParam());
