@@ -10,20 +10,27 @@ TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-
   x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
   clang libclang-rt-dev weston sway wtype grim)
-# Headless GNOME Shell 43 and KWin 5.27 for the desktop cases of the Wayland tests, which run
-# on Debian 12, whose desktops they were made on, unless VISTREL_DESKTOP_TESTS=0; on another
-# release only with VISTREL_DESKTOP_TESTS=1. About 640 MB installed (gnome-shell 408 MB, KWin and
-# kscreen-doctor 217 MB, the rest small).
+# Headless GNOME Shell and KWin for the desktop cases of the Wayland tests, which run on the
+# releases whose desktops they were made on, unless VISTREL_DESKTOP_TESTS=0: Debian 12 (GNOME
+# Shell 43, KWin 5.27, kscreen-doctor on Qt 5) and Debian 13 (GNOME Shell 48, KWin 6, which shows
+# its output on Xvfb from TEST_PACKAGES); on another release only with VISTREL_DESKTOP_TESTS=1.
+# About 640 MB installed on Debian 12 (gnome-shell 408 MB, KWin and kscreen-doctor 217 MB, the
+# rest small).
 DESKTOP_TESTS=OFF
-grep -qs '^12\.' /etc/debian_version && DESKTOP_TESTS=ON
+grep -qsE '^1[23]\.' /etc/debian_version && DESKTOP_TESTS=ON
 case ${VISTREL_DESKTOP_TESTS:-} in
   1) DESKTOP_TESTS=ON ;;
   0) DESKTOP_TESTS=OFF ;;
 esac
 DESKTOP_TEST_PACKAGES=()
 if [ $DESKTOP_TESTS = ON ]; then
-  DESKTOP_TEST_PACKAGES=(gnome-shell kwin-wayland libkf5screen-bin qtwayland5
-    plasma-wayland-protocols libglib2.0-bin dbus-daemon)
+  DESKTOP_TEST_PACKAGES=(gnome-shell kwin-wayland plasma-wayland-protocols libglib2.0-bin
+    dbus-daemon)
+  if grep -qs '^12\.' /etc/debian_version; then
+    DESKTOP_TEST_PACKAGES+=(libkf5screen-bin qtwayland5)
+  else
+    DESKTOP_TEST_PACKAGES+=(libkscreen-bin)
+  fi
 fi
 # The Windows program, cross-compiled, and its tests under wine (test.sh's windows suite).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)

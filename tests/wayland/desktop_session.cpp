@@ -20,14 +20,18 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QVariantMap>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "fake-input-client.h"
 #include "file_text.h"
+#include "screen_checks.h"
 #include "test_user.h"
 
 namespace wayland {
@@ -86,6 +90,16 @@ std::string BusConfig(const std::string& type, const fs::path& socket) {
          "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
          "</policy></busconfig>\n";
+}
+
+// Why the desktop's user may not have a mount namespace of its own: empty when it may. Root
+// may; an ordinary user takes a user namespace, which a chroot refuses.
+std::string WhyNoMountNamespace() {
+  if (DesktopUser() != nullptr) return {};
+  const auto probe =
+      e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
+                      QProcessEnvironment::systemEnvironment());
+  return probe.Ok() ? std::string() : probe.err.empty() ? std::string("refused") : probe.err;
 }
 
 // The parts both desktops share: a runtime directory of their user, a system and a session bus.
@@ -155,7 +169,7 @@ class Base : public DesktopSession {
     return env;
   }
 
-  QProcessEnvironment ClientEnvironment(const QString& socket) const {
+  QProcessEnvironment ClientEnvironmentOn(const QString& socket) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
@@ -179,9 +193,30 @@ QVariant Unwrapped(const QVariant& value) {
   return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
 }
 
-// --- GNOME Shell 43 ---------------------------------------------------------------------------
+// --- GNOME Shell 43 and 48 ------------------------------------------------------------------
 
 constexpr const char* kGnomeSocket = "wayland-gnome";
+
+// A number as gdbus and the tests write it, whatever the locale.
+double Number(const std::string& text) {
+  return QByteArray::fromStdString(text).trimmed().toDouble();
+}
+
+// Of a list of numbers as gdbus shows them ("1.0, 1.2413793, 1.5"), the one within an eighth of
+// `wanted` nearest it, as shown; empty when none is.
+std::string NearestOf(const std::string& list, double wanted) {
+  std::string nearest;
+  double best = 0.125;
+  std::istringstream items(list);
+  for (std::string item; std::getline(items, item, ',');) {
+    const double value = Number(item);
+    if (std::abs(value - wanted) < best) {
+      best = std::abs(value - wanted);
+      nearest = item.substr(item.find_first_not_of(' '));
+    }
+  }
+  return nearest;
+}
 
 class GnomeSession final : public Base {
  public:
@@ -204,13 +239,13 @@ class GnomeSession final : public Base {
     std::vector<std::string> shell =
         AsUser({"gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
                 kGnomeSocket, "--virtual-monitor", "1920x1080"});
-    // Without logind mutter asks systemd for the session, finds none and gives up: /run/systemd
-    // is hidden from it in a mount namespace of its own. In a chroot the root is no mount point
-    // and cannot be made private; /run then is, and nothing is mounted until one of them is.
-    // Where there is no /run/systemd (a chroot's fresh /run) there is nothing to hide, and no
-    // namespace is made: a chroot refuses an unprivileged user one.
+    // Without logind mutter 43 asks systemd for the session, finds none and gives up:
+    // /run/systemd is hidden from it in a mount namespace of its own. In a chroot the root is no
+    // mount point and cannot be made private; /run then is, and nothing is mounted until one of
+    // them is. Where there is no /run/systemd (a chroot's fresh /run) there is nothing to hide.
+    // A chroot refuses an unprivileged user the namespace; mutter 48 starts all the same.
     std::vector<std::string> argv;
-    if (fs::exists("/run/systemd")) {
+    if (fs::exists("/run/systemd") && WhyNoMountNamespace().empty()) {
       argv = {"unshare"};
       if (DesktopUser() == nullptr) argv.insert(argv.end(), {"--user", "--map-current-user"});
       argv.insert(argv.end(),
@@ -240,23 +275,44 @@ class GnomeSession final : public Base {
   QSize Mode() const override { return {1920, 1080}; }
   std::string OutputName() const override { return "Meta-0"; }
   QProcessEnvironment ClientEnvironment() const override {
-    return Base::ClientEnvironment(kGnomeSocket);
+    return ClientEnvironmentOn(kGnomeSocket);
   }
 
   bool SetScale(const std::string& scale) override {
-    const auto state = Call("org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-                            "org.gnome.Mutter.DisplayConfig", "GetCurrentState", {});
-    if (!state || state->arguments().isEmpty()) return false;
-    const uint serial = state->arguments().at(0).toUInt();
-    // gdbus takes the nested configuration as text, which QtDBus would need types for.
+    // gdbus shows and takes the nested configuration as text, which QtDBus would need types for.
+    const QProcessEnvironment env = ClientEnvironment();
+    const auto state = e2e::RunCommand(
+        {"gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
+         "/org/gnome/Mutter/DisplayConfig", "-m",
+         "org.gnome.Mutter.DisplayConfig.GetCurrentState"},
+        env);
+    static const std::regex kSerial(R"(^\(uint32 ([0-9]+),)");
+    // The mode's preferred scale, then those it supports.
+    static const std::regex kScales(
+        R"('1920x1080@60\.000', 1920, 1080, [0-9.]+, [0-9.]+, \[([0-9., ]*)\])");
+    std::smatch serial;
+    std::smatch scales;
+    if (!state.Ok() || !std::regex_search(state.out, serial, kSerial) ||
+        !std::regex_search(state.out, scales, kScales)) {
+      last_error_ = "GetCurrentState: " + state.out + state.err;
+      return false;
+    }
+    // Mutter takes only scales that leave the mode a whole number of points; its settings offer
+    // the one nearest each quarter, as GNOME's display settings do ("175 %" is 1.7391304).
+    const std::string applied = NearestOf(scales[1].str(), Number(scale));
+    if (applied.empty()) {
+      last_error_ = "no scale near " + scale + " among " + scales[1].str() + "\n";
+      return false;
+    }
     const auto result = e2e::RunCommand(
         {"gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
          "/org/gnome/Mutter/DisplayConfig", "-m",
-         "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", std::to_string(serial), "1",
-         "[(0, 0, " + scale + ", 0, true, [('Meta-0', '1920x1080@60.000', @a{sv} {})])]",
+         "org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig", serial[1].str(), "1",
+         "[(0, 0, " + applied + ", 0, true, [('Meta-0', '1920x1080@60.000', @a{sv} {})])]",
          "@a{sv} {}"},
-        ClientEnvironment());
+        env);
     last_error_ = result.err;
+    if (result.Ok()) scale_ = Number(applied);
     return result.Ok();
   }
 
@@ -337,7 +393,7 @@ class GnomeSession final : public Base {
   std::string last_error_;
 };
 
-// --- KWin 5.27 --------------------------------------------------------------------------------
+// --- KWin 5.27 and 6 -------------------------------------------------------------------------
 
 constexpr const char* kKwinSocket = "wayland-kwin";
 
@@ -389,6 +445,13 @@ class FakeKeyboard {
   org_kde_kwin_fake_input* input_ = nullptr;
 };
 
+// KWin 5 renders its virtual output with OpenGL on the software rasteriser and offers its
+// screenshot interface; KWin 6 does that only where there is a GPU render node, and its
+// fallback has no screenshot interface. KWin 6 therefore shows its output as a window of the
+// same size on a private X server (its X11-windowed backend), whose screen is the output pixel
+// for pixel.
+bool KwinIsWindowed() { return MajorVersion(InstalledVersion("kwin-wayland")) >= 6; }
+
 class KwinSession final : public Base {
  public:
   KwinSession() {
@@ -401,31 +464,47 @@ class KwinSession final : public Base {
     options.env.insert("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1");
     options.env.insert("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1");
     options.env.insert("XDG_SESSION_TYPE", "wayland");
-    // OpenGL on the software rasteriser: software compositing offers no screenshots.
-    options.env.insert("KWIN_COMPOSE", "O2");
     options.stdout_path = dir_ / "kwin.log";
     options.stderr_path = dir_ / "kwin.log";
-    kwin_ = std::make_unique<ChildProcess>(
-        AsUser({(dir_ / "kwin_wayland").string(), "--virtual", "--width", "1920", "--height",
-                "1080", "--no-lockscreen", "--socket", kKwinSocket}),
-        options);
+    std::vector<std::string> argv = {(dir_ / "kwin_wayland").string()};
+    if (KwinIsWindowed()) {
+      // The server takes any local client, so KWin as the desktop's user may draw on it too.
+      xvfb_ = std::make_unique<e2e::XvfbSession>(XvfbOptions::Screen(1920, 1080));
+      options.env.insert("DISPLAY", QString::fromStdString(xvfb_->Display()));
+      argv.insert(argv.end(), {"--x11-display", xvfb_->Display()});
+    } else {
+      // OpenGL on the software rasteriser: software compositing offers no screenshots.
+      options.env.insert("KWIN_COMPOSE", "O2");
+      argv.push_back("--virtual");
+    }
+    argv.insert(argv.end(), {"--width", "1920", "--height", "1080", "--no-lockscreen", "--socket",
+                             kKwinSocket});
+    kwin_ = std::make_unique<ChildProcess>(AsUser(argv), options);
+  }
+
+  ~KwinSession() override {
+    // The server goes last: KWin is its client.
+    kwin_.reset();
+    xvfb_.reset();
   }
 
   bool WaitUntilReady() {
     const bool up = PollUntil(
-        [&] { return !kwin_->Running() || (fs::exists(dir_ / kKwinSocket) && !Screenshot().isNull()); },
+        [&] {
+          return !kwin_->Running() || (fs::exists(dir_ / kKwinSocket) && CoversTheScreen());
+        },
         kStartTimeout, 200ms);
     return up && kwin_->Running();
   }
 
   QSize Mode() const override { return {1920, 1080}; }
-  std::string OutputName() const override { return "Virtual-0"; }
+  std::string OutputName() const override { return xvfb_ ? "X11-0" : "Virtual-0"; }
   QProcessEnvironment ClientEnvironment() const override {
-    return Base::ClientEnvironment(kKwinSocket);
+    return ClientEnvironmentOn(kKwinSocket);
   }
 
   bool SetScale(const std::string& scale) override {
-    // kscreen-doctor speaks to KWin's output management on Qt 5's own Wayland connection, in
+    // kscreen-doctor speaks to KWin's output management on Qt's own Wayland connection, in
     // its own process, as the desktop's user: KWin offers that protocol only to a client whose
     // executable it can read.
     QProcessEnvironment env = ClientEnvironment();
@@ -436,6 +515,7 @@ class KwinSession final : public Base {
     const auto result = e2e::RunCommand(
         AsUser({"kscreen-doctor", "output." + OutputName() + ".scale." + scale}), env, 30000ms);
     last_error_ = result.out + result.err;
+    if (result.Ok()) scale_ = Number(scale);
     return result.Ok();
   }
 
@@ -448,6 +528,30 @@ class KwinSession final : public Base {
   }
 
   QImage Screenshot() override {
+    if (!xvfb_) return CaptureScreen();
+    try {
+      return xvfb_->Capture();
+    } catch (const std::exception& e) {
+      last_error_ = std::string("X screenshot: ") + e.what() + "\n";
+      return {};
+    }
+  }
+
+  std::string Log() const override { return LogOf("kwin.log") + last_error_; }
+
+ private:
+  // KWin's output is shown once its window hides the server's white root; KWin 5's once its
+  // screenshot interface answers.
+  bool CoversTheScreen() {
+    const QImage shot = Screenshot();
+    if (shot.isNull()) return false;
+    if (!xvfb_) return true;
+    const int white = e2e::CountPixels(shot, shot.rect(),
+                                       [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; });
+    return white < shot.width() * shot.height() / 2;
+  }
+
+  QImage CaptureScreen() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     QDBusPendingCall pending = [&] {
@@ -502,9 +606,7 @@ class KwinSession final : public Base {
     return image.convertToFormat(QImage::Format_RGB32);
   }
 
-  std::string Log() const override { return LogOf("kwin.log") + last_error_; }
-
- private:
+  std::unique_ptr<e2e::XvfbSession> xvfb_;
   std::unique_ptr<ChildProcess> kwin_;
   std::string last_error_;
 };
@@ -524,6 +626,27 @@ std::unique_ptr<DesktopSession> StartWithOneRetry(const char* name) {
 
 }  // namespace
 
+std::string InstalledVersion(const std::string& package) {
+  // A removed package keeps its version in dpkg's records while its configuration files stay.
+  const auto query = e2e::RunCommand(
+      {"dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", package},
+      QProcessEnvironment::systemEnvironment());
+  const std::string installed = "installed ";
+  if (!query.Ok() || !query.out.starts_with(installed)) return {};
+  return query.out.substr(installed.size());
+}
+
+int MajorVersion(const std::string& version) {
+  const auto epoch = version.find(':');
+  const std::string upstream = epoch == std::string::npos ? version : version.substr(epoch + 1);
+  int major = 0;
+  for (const char c : upstream) {
+    if (c < '0' || c > '9') break;
+    major = major * 10 + (c - '0');
+  }
+  return major;
+}
+
 int SendKwinFakeKeys(const std::vector<int>& codes) {
   FakeKeyboard keyboard;
   if (!keyboard.Ready()) {
@@ -535,15 +658,12 @@ int SendKwinFakeKeys(const std::vector<int>& codes) {
 }
 
 std::string WhyGnomeCannotStart() {
-  // An ordinary user hides /run/systemd in a user namespace of its own, which a chroot refuses.
-  if (!fs::exists("/run/systemd") || DesktopUser() != nullptr) return {};
-  const auto probe =
-      e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
-                      QProcessEnvironment::systemEnvironment());
-  if (probe.Ok()) return {};
-  return "GNOME Shell would look for logind under /run/systemd, and this system refuses an "
+  if (!fs::exists("/run/systemd") || MajorVersion(InstalledVersion("gnome-shell")) >= 48) return {};
+  const std::string why = WhyNoMountNamespace();
+  if (why.empty()) return {};
+  return "GNOME Shell 43 would look for logind under /run/systemd, and this system refuses an "
          "ordinary user the mount namespace that hides it (as a chroot does): " +
-         probe.err;
+         why;
 }
 
 std::unique_ptr<DesktopSession> StartGnome() { return StartWithOneRetry<GnomeSession>("GNOME Shell"); }

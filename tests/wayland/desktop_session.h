@@ -3,7 +3,8 @@
 // Headless GNOME Shell (mutter) and KWin for end-to-end tests of the program as a native Wayland
 // client: keys and screenshots through each desktop's own interfaces, the output's scale changed
 // live as the desktop's settings would. Both run as an unprivileged user (made when a root test
-// runs them), software-rendered, with buses of their own.
+// runs them), software-rendered, with buses of their own; KWin 6 shows its output on an Xvfb of
+// its own, whose screen is the screenshot.
 
 #include <QImage>
 #include <QProcessEnvironment>
@@ -42,6 +43,8 @@ class DesktopSession {
   virtual QProcessEnvironment ClientEnvironment() const = 0;
   // The output's scale, as the desktop's display settings set it ("1.5"); false when refused.
   virtual bool SetScale(const std::string& scale) = 0;
+  // The scale the desktop applies since the last SetScale, which may be near the one asked for.
+  double Scale() const { return scale_; }
   // One key pressed and released, to the focused window.
   void Key(int code) { Keys({code}); }
   // Keys pressed and released one after another with no pause, as fast as the desktop takes them.
@@ -52,12 +55,19 @@ class DesktopSession {
 
  protected:
   DesktopSession() = default;
+
+  double scale_ = 1;
 };
 
 // Throw std::runtime_error when the desktop does not come up (a stalled start is tried once
 // more). The output is 1920x1080 at scale 1.
 std::unique_ptr<DesktopSession> StartGnome();
 std::unique_ptr<DesktopSession> StartKwin();
+
+// The installed version of a Debian package ("4:6.3.6-1+deb13u1"); empty when it is not.
+std::string InstalledVersion(const std::string& package);
+// The upstream major version in a Debian version: 6 in "4:6.3.6-1"; 0 in an empty one.
+int MajorVersion(const std::string& version);
 
 // Why GNOME Shell cannot start here, though installed: empty when it can.
 std::string WhyGnomeCannotStart();
