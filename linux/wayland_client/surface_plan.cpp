@@ -1,6 +1,7 @@
 #include "surface_plan.h"
 
 #include <cmath>
+#include <numeric>
 
 #include "user_texts.h"
 
@@ -24,6 +25,15 @@ bool ScalesToWholePixels(int points, int scale) {
 bool MapsPixelForPixel(PixelSize mode, PixelSize logical) {
   return static_cast<long long>(mode.width) * logical.height ==
          static_cast<long long>(mode.height) * logical.width;
+}
+
+// A compositor without the fractional scale protocol lays the points over the pixels by a scale
+// of its own, a binary floating-point number: only a ratio whose reduced denominator is a power
+// of two (5/4, 3/2) comes out exact. GNOME 43's 175 % (1920 pixels over 1104 points, 40/23) lands
+// a column off from x = 1004 on.
+bool BinaryExact(long long pixels, long long points) {
+  const long long denominator = points / std::gcd(pixels, points);
+  return (denominator & (denominator - 1)) == 0;
 }
 
 long Percent(PixelSize pixels, PixelSize points) {
@@ -73,7 +83,8 @@ SurfacePlan PlanSurface(const SurfaceFacts& facts) {
     plan.buffer = {static_cast<int>(width / logical.width),
                    static_cast<int>(height / logical.height)};
     if (!MapsPixelForPixel(mode, logical) || width % logical.width != 0 ||
-        height % logical.height != 0) {
+        height % logical.height != 0 || !BinaryExact(mode.width, logical.width) ||
+        !BinaryExact(mode.height, logical.height)) {
       plan.notice = ScaleNoticeText(Percent(mode, logical));
     }
     return plan;

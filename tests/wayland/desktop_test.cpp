@@ -53,9 +53,9 @@ std::string Untestable(const std::string& name) {
   return gnome ? WhyGnomeCannotStart() : std::string();
 }
 
-#define SKIP_UNLESS_TESTABLE(name)                                       \
-  if (const std::string why = Untestable(name); !why.empty()) {          \
-    GTEST_SKIP() << why;                                                 \
+#define SKIP_UNLESS_TESTABLE(name)                              \
+  if (const std::string why = Untestable(name); !why.empty()) { \
+    GTEST_SKIP() << why;                                        \
   }
 
 // The program on a desktop at a given scale; its stderr is kept for the failure messages.
@@ -107,8 +107,8 @@ class VistrelOnDesktop {
     const auto all_black_but_hint = [&] {
       last = session->Screenshot();
       return !last.isNull() && e2e::CountPixels(last, last.rect(), [](QRgb p) {
-               return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
-             }) == 0;
+                                 return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
+                               }) == 0;
     };
     if (!e2e::PollUntil([&] { return all_black_but_hint() || !app->Running(); }, kStartTimeout,
                         200ms) ||
@@ -253,12 +253,12 @@ TEST_P(DesktopScales, PicturesEqualTheRendererAtTheModeSize) {
   EXPECT_TRUE(status->ExitedWith(0)) << *status << "\n" << v.Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, DesktopScales,
-    ::testing::Values(ScaleCase{"Gnome", "1"}, ScaleCase{"Gnome", "2"}, ScaleCase{"Gnome", "1.5"},
-                      ScaleCase{"Gnome", "1.25"}, ScaleCase{"Kwin", "1"}, ScaleCase{"Kwin", "2"},
-                      ScaleCase{"Kwin", "1.5"}, ScaleCase{"Kwin", "1.25"}),
-    [](const auto& p) { return CaseName(p.param); });
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopScales,
+                         ::testing::Values(ScaleCase{"Gnome", "1"}, ScaleCase{"Gnome", "2"},
+                                           ScaleCase{"Gnome", "1.5"}, ScaleCase{"Gnome", "1.25"},
+                                           ScaleCase{"Kwin", "1"}, ScaleCase{"Kwin", "2"},
+                                           ScaleCase{"Kwin", "1.5"}, ScaleCase{"Kwin", "1.25"}),
+                         [](const auto& p) { return CaseName(p.param); });
 
 class DesktopScaleOffThePixels : public ::testing::TestWithParam<const char*> {};
 
@@ -268,10 +268,13 @@ class DesktopScaleOffThePixels : public ::testing::TestWithParam<const char*> {}
 // with no notice, or the notice stands on standard error and in red over the grid.
 TEST_P(DesktopScaleOffThePixels, IsExactOrSaysItIsNot) {
   SKIP_UNLESS_TESTABLE(GetParam());
+#if !VISTREL_NATIVE_PROGRAM
+  // The Qt program's fault, which the program without Qt does not have.
   if (GetParam() == std::string("Gnome") && MajorVersion(InstalledVersion("gnome-shell")) == 43) {
     GTEST_SKIP() << "on GNOME Shell 43 the program shows neither: a grid one pixel off from x = "
                     "1004 on (23298 pixels differ) and no notice";
   }
+#endif
   VistrelOnDesktop v(GetParam(), "1.75");
   ASSERT_TRUE(e2e::PollUntil([&] { return v.HasKeyboard() || !v.app->Running(); }, kStartTimeout))
       << v.Stderr() << v.session->Log();
@@ -283,8 +286,8 @@ TEST_P(DesktopScaleOffThePixels, IsExactOrSaysItIsNot) {
       [&] {
         v.last = v.session->Screenshot();
         is_exact = PixelsDiffering(v.last, exact) == 0;
-        return is_exact || (GridUnderNotice(v.last) &&
-                            v.Stderr().find(kNotPixelExact) != std::string::npos);
+        return is_exact ||
+               (GridUnderNotice(v.last) && v.Stderr().find(kNotPixelExact) != std::string::npos);
       },
       kStepTimeout);
   std::cout << (is_exact ? "exact\n" : "not exact\n");

@@ -116,6 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"NoWholePixelScale",
                    OnOutput({1097, 617}, kFullHd, {1097, 617}, 2),
                    {kFullHd, {1097, 617}, 1, 1920.0 / 1097, ScaleNoticeText(175)}},
+        // GNOME 43's 175 %: whole points that map onto the pixels, but by 40/23, which the
+        // compositor's own scale cannot hold exactly: a column lands off the pixels.
+        OutputCase{"ScaleNotHeldInBinary",
+                   OnOutput({1104, 621}, kFullHd, {1104, 621}, 2),
+                   {kFullHd, {1104, 621}, 1, 1920.0 / 1104, ScaleNoticeText(174)}},
+        OutputCase{"Scale1_25",
+                   OnOutput({1536, 864}, kFullHd, {1536, 864}, 2),
+                   {kFullHd, {1536, 864}, 1, 1.25, std::nullopt}},
         // The compositor left the size to us: the output's points.
         OutputCase{"SizeLeftToUs",
                    OnOutput({0, 0}, kFullHd, {1280, 720}, 2),
