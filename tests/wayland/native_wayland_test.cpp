@@ -54,6 +54,7 @@ class NativeOnSway : public ::testing::Test {
 // Two frames of 1920x1080 in shared memory are 16 MB: the rest of the program, its libraries
 // included, has 8 MB. Every pattern on, so that both buffers are painted whole.
 TEST_F(NativeOnSway, PeakResidentAt1920x1080StaysWithin24MB) {
+  if (VISTREL_SANITIZED) GTEST_SKIP() << "the sanitizers' own memory would be most of the figure";
   constexpr long long kLimitKb = 24 * 1024;
   for (const char* scale : {"1", "1.5"}) {
     SCOPED_TRACE(std::string("scale ") + scale);
