@@ -24,11 +24,12 @@ bash scripts/ensure-packages.sh "${packages[@]}"
 
 suite() {
   echo "== $1 =="
-  # Not under the sanitizers: that build goes through Qt's Wayland teardown for the leak check,
-  # and the teardown now and then hangs after the last key.
+  # The desktops once, in the normal build: each case starts a whole desktop.
   local desktop=$DESKTOP_TESTS
   [ "$1" = default ] || desktop=OFF
-  cmake --preset "$1" -DVISTREL_DESKTOP_TESTS=$desktop >/dev/null
+  # The tests and the bench on, whatever run.sh left in the same build directory.
+  cmake --preset "$1" -DVISTREL_DESKTOP_TESTS=$desktop -DVISTREL_BUILD_TESTS=ON \
+    -DVISTREL_BUILD_BENCH=ON >/dev/null
   cmake --build --preset "$1"
   ctest --preset "$1"
 }

@@ -89,13 +89,8 @@ std::string PinchZoomNoticeText() {
 }
 
 std::string UsageText(UsagePlatform platform) {
-  std::string text;
-  if (platform == UsagePlatform::kLinux) {
-    text += "Usage: vistrel [--screen NAME | --list-screens | --help | --version] [Qt options]\n";
-  } else {
-    text += "Usage: vistrel [--screen NAME | --list-screens | --help | --version]\n";
-  }
-  text +=
+  std::string text =
+      "Usage: vistrel [--screen NAME | --list-screens | --help | --version]\n"
       "\n"
       "Full-screen test patterns for checking a display. Vistrel covers the screen with one\n"
       "black window; compose the test picture from the keyboard.\n"
@@ -117,13 +112,6 @@ std::string UsageText(UsagePlatform platform) {
       "                 scale, and exit\n"
       "  --help         Show this help and exit\n"
       "  --version      Show the version and exit\n";
-  if (platform == UsagePlatform::kLinux) {
-    text +=
-        "\n"
-        "Qt's own options are passed on to it, among them -platform NAME and -display NAME\n"
-        "(see vistrel(1) for the full list). The window covers its monitor whatever\n"
-        "-geometry or -qwindowgeometry asks for.\n";
-  }
   return text;
 }
 

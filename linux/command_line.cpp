@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <algorithm>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -53,20 +52,4 @@ std::variant<AppOptions, int> ReadAppOptions(int argc, const char* const* argv, 
     }
   }
   return options;
-}
-
-void DropWindowGeometryOptions(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    // Qt takes its options with one dash or two, each followed by its value.
-    if (arg == "-geometry" || arg == "--geometry" || arg == "-qwindowgeometry" ||
-        arg == "--qwindowgeometry") {
-      ++i;
-      continue;
-    }
-    argv[kept++] = argv[i];
-  }
-  if (kept < argc) argv[kept] = nullptr;
-  argc = std::min(argc, kept);
 }

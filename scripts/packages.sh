@@ -1,13 +1,14 @@
 # Debian packages, by what needs them. Sourced by run.sh and test.sh.
 # shellcheck disable=SC2034
-# The default build that run.sh makes configures the tests too, so GoogleTest, Xlib and Python
-# are needed to build the program.
-RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libgl-dev qt6-wayland fonts-liberation xdg-utils
-  libgtest-dev libx11-dev libxcb1-dev python3 libxkbcommon-dev pkg-config libwayland-dev
-  libxcb-shm0-dev libpng-dev libwayland-bin wayland-protocols qt6-base-private-dev zlib1g-dev libstb-dev
-  libxcb-randr0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
-TEST_PACKAGES=(libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-  x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
+# What the programs are built with (Python writes the icon's pixels into the program), with
+# GoogleTest and Xlib for the tests that need no more than these.
+RUN_PACKAGES=(cmake ninja-build g++ xdg-utils libgtest-dev libx11-dev libxcb1-dev python3
+  libxkbcommon-dev pkg-config libwayland-dev libxcb-shm0-dev libpng-dev libwayland-bin
+  wayland-protocols zlib1g-dev libstb-dev libxcb-randr0-dev libxcb-xkb-dev libxkbcommon-x11-dev)
+# The tests' private X server, screenshots and desktop D-Bus calls are written with Qt (whose
+# CMake files want the GL headers); the programs themselves link none of it.
+TEST_PACKAGES=(qt6-base-dev libgl-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool
+  imagemagick x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
   clang libclang-rt-dev weston sway wtype grim)
 # Headless GNOME Shell and KWin for the desktop cases of the Wayland tests, which run on the

@@ -1,11 +1,16 @@
-// vistrel-render's PNG against the real window's picture for the same state, reached by the
-// same keys a user presses. The screen is 1920x1080: ctest configures the offscreen platform so.
+// vistrel-render's PNG against the picture the program without Qt shows for the same state,
+// reached by the same keys a user presses on a US keyboard: PatternApp on a fake window of
+// 1920x1080 that composes its frames as the X11 back end does. Replaces window_match_test.cpp
+// (WindowMatchTest), which needs the Qt window, once the Qt program goes.
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "headless_app.h"
 #include "png_pixels.h"
 #include "run_render.h"
 #include "test_files.h"
-#include "window_fixture.h"
+#include "us_keyboard.h"
 
 namespace {
 struct Case {
@@ -20,54 +25,59 @@ void PrintTo(const Case& c, std::ostream* os) {
       << c.colour;
 }
 
-class WindowMatchTest : public WindowTest, public ::testing::WithParamInterface<Case> {
+class NativeWindowMatchTest : public ::testing::TestWithParam<Case> {
  protected:
-  // The keys that take a freshly started window to the case's state.
+  void Press(const std::string& chord) { run.app.Key(keyboard.Press(chord)); }
+
+  // The keys that take a freshly started program to the case's state, through the keymap.
   void PressKeysFor(const Case& c) {
     bool colour_screen = false;
     for (const char* p = c.patterns; *p; ++p) {
       if (*p == '6') {
         colour_screen = true;
-      } else if (*p != ',') {
-        window->HandleKey(Typed(static_cast<std::int16_t>(*p)));
+      } else if (*p >= '1' && *p <= '9') {
+        Press(std::string("AE0") + *p);
       }
     }
     // "6" advances the colour before showing it: entry 0 comes round after sixteen presses.
     const int presses = c.colour == 0 ? kPaletteSize : c.colour;
-    for (int i = 0; colour_screen && i < presses; ++i) window->HandleKey(Typed('6'));
-    for (int pen = kDefaultPenWidth; pen < c.pen; ++pen) window->HandleKey(Typed('+'));
-    for (int pen = kDefaultPenWidth; pen > c.pen; --pen) window->HandleKey(Typed('-'));
-    for (int grid = kDefaultGridCount; grid < c.grid; ++grid) window->HandleKey(Typed(']'));
-    for (int grid = kDefaultGridCount; grid > c.grid; --grid) window->HandleKey(Typed('['));
-    window->Click();  // no key at all for the black picture: the hint must go all the same
+    for (int i = 0; colour_screen && i < presses; ++i) Press("AE06");
+    for (int pen = kDefaultPenWidth; pen < c.pen; ++pen) Press("shift+AE12");
+    for (int pen = kDefaultPenWidth; pen > c.pen; --pen) Press("AE11");
+    for (int grid = kDefaultGridCount; grid < c.grid; ++grid) Press("AD12");
+    for (int grid = kDefaultGridCount; grid > c.grid; --grid) Press("AD11");
+    // No key at all for the black picture: the hint must go all the same.
+    run.app.Click({960, 540});
+    run.Idle();
   }
+
+  UsKeyboard keyboard;
+  HeadlessApp run{{1920, 1080}};
 };
 
-TEST_P(WindowMatchTest, PngEqualsTheWindowPixelForPixel) {
+TEST_P(NativeWindowMatchTest, PngEqualsTheWindowPixelForPixel) {
   const Case& c = GetParam();
   PressKeysFor(c);
-  ASSERT_EQ(window->State().PenWidth, c.pen);
-  ASSERT_EQ(window->State().GridCount, c.grid);
-  const QImage shown = window->Picture();
-  ASSERT_EQ(shown.size(), QSize(1920, 1080))
-      << "the screen must be 1920x1080: run through ctest, which configures it";
+  ASSERT_EQ(run.app.State().State().PenWidth, c.pen);
+  ASSERT_EQ(run.app.State().State().GridCount, c.grid);
+  ASSERT_FALSE(run.app.State().HintVisible());
 
   TemporaryDirectory dir;
   ASSERT_TRUE(dir.valid());
-  const RenderRun run = RunVistrelRender(
+  const RenderRun render = RunVistrelRender(
       {"--size", "1920x1080", "--patterns", c.patterns, "--pen", std::to_string(c.pen), "--grid",
        std::to_string(c.grid), "--color", std::to_string(c.colour), "-o", "picture.png"},
       dir.path().string());
-  ASSERT_EQ(run.status, 0) << run.err;
-  // RGB32: B, G, R and an unused byte in memory, on the little-endian machines Vistrel runs on.
-  const QImage rgb32 = shown.convertToFormat(QImage::Format_RGB32);
-  EXPECT_TRUE(SamePixels(DecodePng(ReadFile(dir.Path("picture.png"))),
-                         {rgb32.constBits(), rgb32.bytesPerLine(), rgb32.width(), rgb32.height(),
-                          ChannelOrder::kBgra}));
+  ASSERT_EQ(render.status, 0) << render.err;
+  const PixelImage& shown = run.window.Shown();
+  EXPECT_TRUE(
+      SamePixels(DecodePng(ReadFile(dir.Path("picture.png"))),
+                 {reinterpret_cast<const std::uint8_t*>(shown.Data()), shown.Size().width * 4,
+                  shown.Size().width, shown.Size().height, shown.Order()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachPatternAloneAndCombined, WindowMatchTest,
+    EachPatternAloneAndCombined, NativeWindowMatchTest,
     ::testing::Values(Case{"1"}, Case{"2"}, Case{"3"}, Case{"4"}, Case{"5"}, Case{"6", 2, 20, 1},
                       Case{"6", 2, 20, 0}, Case{"none"},
                       // Settings away from the start values, where rounding differs most.

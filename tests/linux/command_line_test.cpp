@@ -23,7 +23,7 @@ std::vector<const char*> WithProgramName(std::vector<const char*> args) {
   return args;
 }
 
-// --help and --version, looked for before Qt starts.
+// --help and --version, looked for before any display is opened.
 Outcome AnswerWith(std::vector<const char*> args) {
   args = WithProgramName(std::move(args));
   std::ostringstream out;
@@ -32,7 +32,6 @@ Outcome AnswerWith(std::vector<const char*> args) {
   return {status, out.str(), "", {}};
 }
 
-// What Qt left after taking its own options.
 Outcome ReadWith(std::vector<const char*> args) {
   args = WithProgramName(std::move(args));
   std::ostringstream err;
@@ -61,9 +60,8 @@ struct Case {
   bool list_screens = false;
 };
 
-// Qt has taken its own options out by the time these are read (the end-to-end tests show
-// that), so everything here is ours or refused.
-TEST(CommandLineTest, OpensTheWindowOrRejectsWhatQtLeft) {
+// Everything is ours or refused, the options of toolkits this program does not use included.
+TEST(CommandLineTest, OpensTheWindowOrRefuses) {
   const std::string no_screen = Refusal("option '--screen' needs a monitor's name or number");
   const Case cases[] = {
       {"no arguments", {}, std::nullopt, ""},
@@ -75,7 +73,8 @@ TEST(CommandLineTest, OpensTheWindowOrRejectsWhatQtLeft) {
       {"unknown long option", {"--versio"}, 2, Unknown("--versio")},
       {"a file name", {"picture.png"}, 2, Unknown("picture.png")},
       {"empty argument", {""}, 2, Unknown("")},
-      {"a Qt option Qt did not take", {"-display"}, 2, Unknown("-display")},
+      {"a toolkit's option", {"-display", ":1"}, 2, Unknown("-display")},
+      {"a toolkit's geometry", {"-geometry", "300x200+0+0"}, 2, Unknown("-geometry")},
       {"after our option", {"--screen", "1", "extra"}, 2, Unknown("extra")},
       {"screen without its value", {"--screen"}, 2, no_screen},
       {"screen with an empty value", {"--screen="}, 2, no_screen},
@@ -93,7 +92,7 @@ TEST(CommandLineTest, OpensTheWindowOrRejectsWhatQtLeft) {
   }
 }
 
-TEST(CommandLineTest, OtherwiseHelpAndVersionWaitForQt) {
+TEST(CommandLineTest, WithoutThemNothingIsAnswered) {
   for (const auto& args : std::vector<std::vector<const char*>>{
            {}, {"-platform", "xcb"}, {"--screen", "1"}, {"--helpme"}, {"-version"}}) {
     EXPECT_EQ(AnswerWith(args).status, std::nullopt) << (args.empty() ? "" : args[0]);
@@ -168,41 +167,4 @@ TEST(CommandLineTest, HelpListsTheKeysOfTheReadme) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(HelpKeys(got.out), readme);
 }
-
-// The window-geometry options never reach Qt, each with its value; everything else keeps its
-// order, Qt's options and ours alike.
-TEST(CommandLineTest, WindowGeometryOptionsAreDroppedWithTheirValues) {
-  const struct {
-    const char* name;
-    std::vector<std::string> args;
-    std::vector<std::string> left;
-  } cases[] = {
-      {"none", {"--screen", "1"}, {"--screen", "1"}},
-      {"-geometry", {"--screen", "left", "-geometry", "300x200+1500+100"}, {"--screen", "left"}},
-      {"two dashes", {"--geometry", "10x10", "-platform", "xcb"}, {"-platform", "xcb"}},
-      {"-qwindowgeometry", {"-qwindowgeometry", "300x200+50+50", "--list-screens"},
-       {"--list-screens"}},
-      {"both, between others",
-       {"-display", ":1", "-geometry", "1x1", "--qwindowgeometry", "2x2", "--screen=2"},
-       {"-display", ":1", "--screen=2"}},
-      {"without its value at the end", {"--screen", "1", "-geometry"}, {"--screen", "1"}},
-      {"a value that looks like the option", {"-geometry", "-geometry", "x"}, {"x"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> storage = {"vistrel"};
-    storage.insert(storage.end(), c.args.begin(), c.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int argc = static_cast<int>(storage.size());
-    DropWindowGeometryOptions(argc, argv.data());
-    std::vector<std::string> left;
-    for (int i = 1; i < argc; ++i) left.emplace_back(argv[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(left, c.left);
-    EXPECT_EQ(argv[static_cast<std::size_t>(argc)], nullptr);
-    EXPECT_STREQ(argv[0], "vistrel");
-  }
-}
-
 }  // namespace

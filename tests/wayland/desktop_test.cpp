@@ -268,13 +268,6 @@ class DesktopScaleOffThePixels : public ::testing::TestWithParam<const char*> {}
 // with no notice, or the notice stands on standard error and in red over the grid.
 TEST_P(DesktopScaleOffThePixels, IsExactOrSaysItIsNot) {
   SKIP_UNLESS_TESTABLE(GetParam());
-#if !VISTREL_NATIVE_PROGRAM
-  // The Qt program's fault, which the program without Qt does not have.
-  if (GetParam() == std::string("Gnome") && MajorVersion(InstalledVersion("gnome-shell")) == 43) {
-    GTEST_SKIP() << "on GNOME Shell 43 the program shows neither: a grid one pixel off from x = "
-                    "1004 on (23298 pixels differ) and no notice";
-  }
-#endif
   VistrelOnDesktop v(GetParam(), "1.75");
   ASSERT_TRUE(e2e::PollUntil([&] { return v.HasKeyboard() || !v.app->Running(); }, kStartTimeout))
       << v.Stderr() << v.session->Log();
