@@ -45,7 +45,8 @@ maintainer=$(field Maintainer)
 [[ "$maintainer" != *example.* ]] || fail "Maintainer is a placeholder: $maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
-# Depends: what dpkg-shlibdeps found in the program, plus the opener and the hint's font.
+# Depends: what dpkg-shlibdeps found in the programs, plus the opener. The window systems' own
+# libraries and nothing of a toolkit: the program carries its font and links its C++ runtime in.
 depends=$(field Depends)
 IFS=',' read -r -a entries <<<"$depends"
 names=()
@@ -54,10 +55,18 @@ for entry in "${entries[@]}"; do
   names+=("${entry%% *}")
 done
 # Debian 13 renamed the libraries whose interface has a time_t in it (t64): either name will do.
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libxcb-shm0 xdg-utils fonts-liberation; do
+for needed in libc6 libxcb1 libxcb-shm0 libxcb-randr0 libxcb-xkb1 libxkbcommon0 \
+  libxkbcommon-x11-0 libwayland-client0 xdg-utils; do
   listed "$needed" "${names[@]}" || listed "${needed}t64" "${names[@]}" ||
     fail "Depends lacks $needed: $depends"
 done
+for name in "${names[@]}"; do
+  case $name in
+    *qt* | libgl* | libopengl* | libegl* | libicu* | libglib* | libdbus* | fonts-*)
+      fail "Depends names $name: $depends" ;;
+  esac
+done
+[ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 
 # Contents: the program beside its Help folder, the link, vistrel-render, the desktop files, the
 # man pages, the licence and the changelog.
@@ -112,4 +121,4 @@ while IFS= read -r line; do
 done <"$work/lintian"
 
 [ $failures -eq 0 ] || exit 1
-echo "$(basename "$deb") OK; Depends: $depends"
+echo "$(basename "$deb") OK; Installed-Size: $(field Installed-Size) kB; Depends: $depends"

@@ -97,19 +97,23 @@ while IFS= read -r effect; do
 done <<<"$effects"
 
 # The installed program's own command line, with no display at all.
-nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY)
 out=$("${nodisplay[@]}" "$link" --version) || fail "--version exited with $?"
 [ "$out" = "Vistrel 1.00" ] || fail "--version printed '$out'"
 "${nodisplay[@]}" "$link" --help >"$work/help.txt" || fail "--help exited with $?"
 grep -q '^Usage: vistrel' "$work/help.txt" || fail "--help printed no usage"
-# Arguments are read once Qt has taken its own, so the refusal needs a platform: offscreen.
+# Arguments are read before any display is looked for: refused with 2, then no display with 1.
 status=0
-"${nodisplay[@]}" QT_QPA_PLATFORM=offscreen "$link" --bogus >"$work/out.txt" 2>"$work/err.txt" ||
-  status=$?
+"${nodisplay[@]}" "$link" --bogus >"$work/out.txt" 2>"$work/err.txt" || status=$?
 [ $status -eq 2 ] || fail "an unknown argument exited with $status"
 [ ! -s "$work/out.txt" ] || fail "an unknown argument printed to stdout"
 grep -qx "vistrel: unknown argument '--bogus' (see 'vistrel --help')" "$work/err.txt" ||
   fail "stderr: $(cat "$work/err.txt")"
+status=0
+"${nodisplay[@]}" "$link" >"$work/out.txt" 2>"$work/err.txt" || status=$?
+[ $status -eq 1 ] || fail "without a display it exited with $status"
+grep -qx "vistrel: no display: neither DISPLAY nor WAYLAND_DISPLAY is set" "$work/err.txt" ||
+  fail "without a display, stderr: $(cat "$work/err.txt")"
 
 # vistrel-render(1) and the installed vistrel-render: every option of its --help in the page.
 out=$("${nodisplay[@]}" "$render" --version) || fail "vistrel-render --version exited with $?"
