@@ -192,10 +192,9 @@ long PeakKb(qint64 pid) {
   return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
 }
 
-// A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded (they took
-// the peak to 93-112 MB), and the peak at 1920x1080 is the libraries and the frames the compositor
-// reads: 32 MB on GNOME, 40-43 MB on KWin, which holds a frame until it shows the next (measured
-// without sanitizers).
+// A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded, and the peak
+// at 1920x1080 is the frames the compositor reads, two buffers of 8 MB at most (a third only
+// while the compositor holds both), and little else (measured without sanitizers).
 void ExpectLight(qint64 pid) {
   const std::string maps = ProcFile(pid, "maps");
   for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
@@ -205,7 +204,7 @@ void ExpectLight(qint64 pid) {
   ASSERT_GT(peak_kb, 0);
   std::cout << "VmHWM " << peak_kb << " kB\n";
 #if !VISTREL_SANITIZED
-  EXPECT_LE(peak_kb, 45 * 1024);
+  EXPECT_LE(peak_kb, 24 * 1024);
 #endif
 }
 
