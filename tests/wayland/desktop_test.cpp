@@ -193,8 +193,8 @@ long PeakKb(qint64 pid) {
 }
 
 // A window drawn in shared memory needs no OpenGL: neither Mesa nor LLVM is loaded, and the peak
-// at 1920x1080 is the frames the compositor reads, two buffers of 8 MB at most (a third only
-// while the compositor holds both), and little else (measured without sanitizers).
+// at 1920x1080 is the two 8 MB buffers the compositor reads in turn, and little else (measured
+// without sanitizers).
 void ExpectLight(qint64 pid) {
   const std::string maps = ProcFile(pid, "maps");
   for (const char* heavy : {"libLLVM", "libEGL_mesa", "_dri.so", "libgallium"}) {
