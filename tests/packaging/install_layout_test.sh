@@ -97,15 +97,14 @@ while IFS= read -r effect; do
 done <<<"$effects"
 
 # The installed program's own command line, with no display at all.
-nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY)
 out=$("${nodisplay[@]}" "$link" --version) || fail "--version exited with $?"
 [ "$out" = "Vistrel 1.00" ] || fail "--version printed '$out'"
 "${nodisplay[@]}" "$link" --help >"$work/help.txt" || fail "--help exited with $?"
 grep -q '^Usage: vistrel' "$work/help.txt" || fail "--help printed no usage"
-# Arguments are read once Qt has taken its own, so the refusal needs a platform: offscreen.
+# Arguments are read before any display is looked for: the refusal needs none.
 status=0
-"${nodisplay[@]}" QT_QPA_PLATFORM=offscreen "$link" --bogus >"$work/out.txt" 2>"$work/err.txt" ||
-  status=$?
+"${nodisplay[@]}" "$link" --bogus >"$work/out.txt" 2>"$work/err.txt" || status=$?
 [ $status -eq 2 ] || fail "an unknown argument exited with $status"
 [ ! -s "$work/out.txt" ] || fail "an unknown argument printed to stdout"
 grep -qx "vistrel: unknown argument '--bogus' (see 'vistrel --help')" "$work/err.txt" ||

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs into a fresh prefix, starts the program through bin/vistrel on a private Xvfb and
 # presses F1: a fake xdg-open first on PATH must receive the page in lib/vistrel/Help/, found
-# through the link. The X server is named by Qt's -display option alone. Then "q" must end the
-# program.
+# through the link. Then "q" must end the program.
 # Usage: installed_help_test.sh CMAKE BUILD_DIR
 set -euo pipefail
 cmake=$1 build=$2
@@ -50,8 +49,8 @@ poll 20 grep -q . "$work/display" || {
 }
 display=":$(head -n1 "$work/display")"
 
-PATH="$work/fakebin:$PATH" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-  "$prefix/bin/vistrel" -display "$display" >"$work/app.log" 2>&1 &
+PATH="$work/fakebin:$PATH" DISPLAY="$display" env -u WAYLAND_DISPLAY \
+  "$prefix/bin/vistrel" >"$work/app.log" 2>&1 &
 app_pid=$!
 export DISPLAY=$display
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vistrel$' | head -n1) || {
