@@ -33,7 +33,7 @@ class RenderProcess {
     argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
       const int out = open(out_name.c_str(), O_WRONLY);
       const int err = open(err_name.c_str(), O_WRONLY);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||

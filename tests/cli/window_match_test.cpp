@@ -1,7 +1,6 @@
-// vistrel-render's PNG against the picture the program without Qt shows for the same state,
-// reached by the same keys a user presses on a US keyboard: PatternApp on a fake window of
-// 1920x1080 that composes its frames as the X11 back end does. Replaces window_match_test.cpp
-// (WindowMatchTest), which needs the Qt window, once the Qt program goes.
+// vistrel-render's PNG against the picture the program shows for the same state, reached by the
+// same keys a user presses on a US keyboard: PatternApp on a fake window of 1920x1080 that
+// composes its frames as the X11 back end does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +24,7 @@ void PrintTo(const Case& c, std::ostream* os) {
       << c.colour;
 }
 
-class NativeWindowMatchTest : public ::testing::TestWithParam<Case> {
+class WindowMatchTest : public ::testing::TestWithParam<Case> {
  protected:
   void Press(const std::string& chord) { run.app.Key(keyboard.Press(chord)); }
 
@@ -55,7 +54,7 @@ class NativeWindowMatchTest : public ::testing::TestWithParam<Case> {
   HeadlessApp run{{1920, 1080}};
 };
 
-TEST_P(NativeWindowMatchTest, PngEqualsTheWindowPixelForPixel) {
+TEST_P(WindowMatchTest, PngEqualsTheWindowPixelForPixel) {
   const Case& c = GetParam();
   PressKeysFor(c);
   ASSERT_EQ(run.app.State().State().PenWidth, c.pen);
@@ -77,7 +76,7 @@ TEST_P(NativeWindowMatchTest, PngEqualsTheWindowPixelForPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachPatternAloneAndCombined, NativeWindowMatchTest,
+    EachPatternAloneAndCombined, WindowMatchTest,
     ::testing::Values(Case{"1"}, Case{"2"}, Case{"3"}, Case{"4"}, Case{"5"}, Case{"6", 2, 20, 1},
                       Case{"6", 2, 20, 0}, Case{"none"},
                       // Settings away from the start values, where rounding differs most.

@@ -1,5 +1,6 @@
-// The help failure box of the program that draws it in its own window: as vistrel-render draws
-// it, and closed only by its keys and its button.
+// F1 without an opener: the help failure box, drawn in the program's own window as
+// vistrel-render draws it, closed only by its keys and its button; the program carries on after
+// it.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>

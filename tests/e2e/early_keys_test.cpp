@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "vistrel_on_xvfb.h"
-// After Qt's headers, which Xlib's macros (Bool, Status) would break.
+// After the harness's Qt headers, which Xlib's macros (Bool, Status) would break.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>

@@ -1,9 +1,8 @@
-// F1: the help page handed to the document opener as one plain argument, or, without an opener,
-// the message box, after which the program carries on.
+// F1: the help page handed to the document opener as one plain argument, and the hint dismissed.
+// Without an opener the box is drawn in the window: drawn_help_box_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <algorithm>
 #include <sstream>
 
 #include "file_text.h"
@@ -93,61 +92,6 @@ TEST(HelpKey, HandsThePageToTheOpenerAsOneArgumentWithNoShell) {
   EXPECT_TRUE(FindFiles(root, "pwned").empty()) << "a shell ran part of the path";
   EXPECT_TRUE(FindFiles(fs::current_path(), "pwned").empty()) << "a shell ran part of the path";
   EXPECT_TRUE(v.app->Running());
-}
-
-TEST(HelpKey, WithoutAnOpenerShowsTheBoxAndCarriesOnAfterIt) {
-  QTemporaryDir empty;
-  ASSERT_TRUE(empty.isValid());
-
-  VistrelOnXvfb v(XvfbOptions::Screen(1024, 768));
-  ProcessOptions options;
-  options.env.insert("PATH", empty.path());
-  ASSERT_FALSE(v.Start(VISTREL_BINARY, options).isNull());
-  const Clock::time_point started = Clock::now();
-  const std::vector<std::string> main_windows = v.x.VisibleWindowsByName("^Vistrel$");
-
-  v.x.Key("F1");
-  std::string box;
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        for (const std::string& id : v.x.VisibleWindowsByName("^Vistrel$")) {
-          if (std::find(main_windows.begin(), main_windows.end(), id) == main_windows.end()) {
-            box = id;
-          }
-        }
-        return !box.empty();
-      },
-      kStepTimeout))
-      << "no window captioned Vistrel appeared";
-  const std::optional<QRect> box_geometry = v.x.WindowGeometry(box);
-  ASSERT_TRUE(box_geometry.has_value());
-  EXPECT_LT(box_geometry->width(), v.x.Width() / 2);
-  EXPECT_LT(box_geometry->height(), v.x.Height() / 2);
-
-  // Moved off the middle, the box no longer hides the hint, which was not dismissed: it goes on
-  // blinking while the box is open and goes away on its own at 2.4 s.
-  v.x.MoveWindow(box, 0, 0);
-  HintTimeline timeline(started);
-  timeline.Record(v.x, 3.6);
-  const std::vector<Phase>& phases = timeline.Phases();
-  ASSERT_FALSE(phases.empty());
-  EXPECT_TRUE(std::any_of(phases.begin(), phases.end(), [](const Phase& p) { return p.shown; }))
-      << "the hint was dismissed: " << timeline.Describe();
-  EXPECT_FALSE(phases.back().shown) << timeline.Describe();
-  EXPECT_GT(phases.back().first, 1.6) << "gone before its blink was over: " << timeline.Describe();
-
-  v.x.Key("Return");
-  ASSERT_TRUE(
-      PollUntil([&] { return v.x.VisibleWindowsByName("^Vistrel$").size() == main_windows.size(); },
-                kStepTimeout))
-      << "the box did not close";
-  ASSERT_TRUE(v.app->Running());
-
-  v.x.Key("5");
-  const auto bars =
-      v.x.CaptureUntil([](const QImage& s) { return CheckBars(s).empty(); }, kStepTimeout);
-  EXPECT_TRUE(bars.met) << "keys do nothing after the box: " << CheckBars(bars.image) << "; "
-                        << SaveScreenshot(bars.image, "help-after-box");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The program without Qt where no display can be had: one line of its own and status 1, nothing
-// else on either stream; and a bad argument is refused with status 2 before any display is
-// looked for.
+// The program where no display can be had: one line of its own and status 1, nothing else on
+// either stream; and a bad argument is refused with status 2 before any display is looked for.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -22,9 +21,9 @@ struct NoDisplayCase {
   const char* err;
 };
 
-class NoDisplayXcb : public ::testing::TestWithParam<NoDisplayCase> {};
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
-TEST_P(NoDisplayXcb, OneLineOfOurOwnAndTheStatus) {
+TEST_P(NoDisplay, OneLineOfOurOwnAndTheStatus) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   ProcessOptions options;
@@ -48,7 +47,7 @@ constexpr const char* kNothingSet =
     "vistrel: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Environments, NoDisplayXcb,
+    Environments, NoDisplay,
     ::testing::Values(
         NoDisplayCase{"NothingSet", {}, {}, 1, kNothingSet},
         NoDisplayCase{
@@ -92,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // A server that takes only clients with its cookie: its own reason, in our one line.
-TEST(NoDisplayXcbServer, RefusedTheServersReasonInOneLine) {
+TEST(NoDisplayServer, RefusedTheServersReasonInOneLine) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // One cookie, of no client's: without any the server would let everyone in.

@@ -1,6 +1,6 @@
-// The real program's command line: Qt takes its own options, the rest is ours or refused before
-// a window opens; --screen and --list-screens on a
-// desktop of two RandR monitors; a geometry option does not shrink the window.
+// The real program's command line: ours, or refused with one line and status 2, the X
+// toolkits' own options (-display, -geometry, -title) like any other; --screen and
+// --list-screens on a desktop of two RandR monitors.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,10 +11,6 @@
 namespace e2e {
 namespace {
 
-std::filesystem::path In(const QTemporaryDir& dir, const char* name) {
-  return dir.filePath(QString::fromLatin1(name)).toStdString();
-}
-
 // The program with these arguments on the display, its output where `options` says.
 std::unique_ptr<ChildProcess> Launch(const XvfbSession& x, const std::vector<std::string>& args,
                                      ProcessOptions options = {}) {
@@ -24,49 +20,29 @@ std::unique_ptr<ChildProcess> Launch(const XvfbSession& x, const std::vector<std
   return std::make_unique<ChildProcess>(argv, options);
 }
 
-// Qt warns on stderr about a missing runtime directory; a private one keeps stderr ours. The
-// locale is no UTF-8 one, as under cron or in a container, where newer Qt warns too unless the
-// program has seen to it.
-ProcessOptions Quiet(const QTemporaryDir& dir) {
-  ProcessOptions options;
-  options.env.insert("LC_ALL", "C");
-  options.env.remove("LANG");
-  std::filesystem::create_directory(In(dir, "runtime"));
-  std::filesystem::permissions(In(dir, "runtime"), std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  options.env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
-  return options;
-}
-
-struct ArgumentCase {
+struct RefusalCase {
   const char* name;
   std::vector<std::string> args;
-  std::string err;  // empty: the window opens and covers the screen
+  std::string err;
 };
 
-class QtOptions : public ::testing::TestWithParam<ArgumentCase> {};
+class RefusedArguments : public ::testing::TestWithParam<RefusalCase> {};
 
-// On X11, where Qt also takes -title, -icon and -geometry for itself.
-TEST_P(QtOptions, QtTakesItsOwnAndTheRestIsRefusedWithOneLine) {
+// With a display there to be had: nothing but the one line, whatever a toolkit would have made
+// of the argument.
+TEST_P(RefusedArguments, OneLineAndStatus2) {
   XvfbSession x(XvfbOptions::Screen(640, 480));
   QTemporaryDir dir;
-  ProcessOptions options = Quiet(dir);
-  options.stdout_path = In(dir, "out");
-  options.stderr_path = In(dir, "err");
+  ASSERT_TRUE(dir.isValid());
+  ProcessOptions options;
+  options.stdout_path = dir.filePath("out").toStdString();
+  options.stderr_path = dir.filePath("err").toStdString();
   const auto app = Launch(x, GetParam().args, options);
-  if (GetParam().err.empty()) {
-    const auto shot = x.CaptureUntil(
-        [&](const QImage& s) { return WindowCoversScreen(s) && HintShown(s); }, kStartTimeout);
-    EXPECT_TRUE(shot.met) << "saved " << SaveScreenshot(shot.image, GetParam().name) << "; "
-                          << ReadFile(In(dir, "err"));
-    EXPECT_TRUE(app->Running()) << ReadFile(In(dir, "err"));
-  } else {
-    const auto status = app->WaitFor(20s);
-    ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_TRUE(status->ExitedWith(2)) << *status;
-    EXPECT_EQ(ReadFile(In(dir, "err")), GetParam().err);
-  }
-  EXPECT_EQ(ReadFile(In(dir, "out")), "");
+  const auto status = app->WaitFor(20s);
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(status->ExitedWith(2)) << *status;
+  EXPECT_EQ(ReadFile(options.stderr_path), GetParam().err);
+  EXPECT_EQ(ReadFile(options.stdout_path), "");
 }
 
 std::string Unknown(const std::string& arg) {
@@ -74,21 +50,18 @@ std::string Unknown(const std::string& arg) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, QtOptions,
+    Arguments, RefusedArguments,
     ::testing::Values(
-        ArgumentCase{
-            "QtsOwn",
-            {"-title", "T", "-icon", "/nonexistent.png", "-qwindowtitle", "U", "--qwindowgeometry",
-             "640x480", "-qmljsdebugger=port:4000", "-reverse", "--style=fusion", "-name", "N"},
-            ""},
-        ArgumentCase{
-            "OursAmongQts", {"-qwindowtitle", "T", "--screen", "1", "-geometry", "9x9"}, ""},
-        ArgumentCase{"UnknownAfterQts", {"-title", "T", "--bogus"}, Unknown("--bogus")},
-        ArgumentCase{"AFileName", {"picture.png"}, Unknown("picture.png")},
-        ArgumentCase{"QtsOptionWithoutItsValue", {"-display"}, Unknown("-display")},
-        ArgumentCase{"NoSuchMonitor",
-                     {"--screen", "HDMI-9"},
-                     "vistrel: no monitor 'HDMI-9'; choose one of: 1 screen\n"}),
+        RefusalCase{"AFileName", {"picture.png"}, Unknown("picture.png")},
+        RefusalCase{"DisplayOption", {"-display", ":0"}, Unknown("-display")},
+        RefusalCase{"DisplayOptionWithoutItsValue", {"-display"}, Unknown("-display")},
+        RefusalCase{
+            "GeometryAfterOurs", {"--screen", "1", "-geometry", "9x9"}, Unknown("-geometry")},
+        // The first one that is not ours is named.
+        RefusalCase{"TitleBeforeAnUnknown", {"-title", "T", "--bogus"}, Unknown("-title")},
+        RefusalCase{"NoSuchMonitor",
+                    {"--screen", "HDMI-9"},
+                    "vistrel: no monitor 'HDMI-9'; choose one of: 1 screen\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // One framebuffer split into two RandR monitors of different sizes side by side, the pointer
@@ -108,10 +81,9 @@ class TwoMonitorDesk : public ::testing::Test {
   CommandResult RunToEnd(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {VISTREL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv, WithSanitizerOptions(x.OnThisDisplay(Quiet(dir).env)), 30s);
+    return RunCommand(
+        argv, WithSanitizerOptions(x.OnThisDisplay(QProcessEnvironment::systemEnvironment())), 30s);
   }
-
-  QTemporaryDir dir;
 
   XvfbSession x{XvfbOptions::Screen(2304, 768)};
 };
@@ -140,8 +112,8 @@ struct ChoiceCase {
 
 class ScreenChoice : public TwoMonitorDesk, public ::testing::WithParamInterface<ChoiceCase> {};
 
-// Covers the chosen monitor, whatever the pointer and a geometry option say, and takes keys at
-// once: no click is needed.
+// Covers the chosen monitor, whatever the pointer says, and takes keys at once: no click is
+// needed.
 TEST_P(ScreenChoice, CoversTheChosenMonitorAndTakesKeysAtOnce) {
   const ChoiceCase& c = GetParam();
   const auto app = Launch(x, c.args);
@@ -169,16 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChoiceCase{"ByName", {"--screen", "right"}, {1024, 0, 1280, 768}, {0, 0, 1024, 768}},
         ChoiceCase{"ByNumber", {"--screen=2"}, {1024, 0, 1280, 768}, {0, 0, 1024, 768}},
-        ChoiceCase{"PointersWithoutTheOption", {}, {0, 0, 1024, 768}, {1024, 0, 1280, 768}},
-        // The geometry would put a small window on the other monitor.
-        ChoiceCase{"GeometryOnTheOtherMonitor",
-                   {"--screen", "left", "-geometry", "300x200+1500+100"},
-                   {0, 0, 1024, 768},
-                   {1024, 0, 1280, 768}},
-        ChoiceCase{"SmallWindowGeometry",
-                   {"-qwindowgeometry", "300x200+50+50"},
-                   {0, 0, 1024, 768},
-                   {1024, 0, 1280, 768}}),
+        ChoiceCase{"PointersWithoutTheOption", {}, {0, 0, 1024, 768}, {1024, 0, 1280, 768}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

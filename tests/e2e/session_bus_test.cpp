@@ -1,15 +1,13 @@
-// What the program leaves behind when it ends, and how it meets the session bus: without one,
-// libdbus would start "dbus-launch --autolaunch", whose daemon outlives the program; with one,
-// the program is an ordinary client of it.
+// What the program leaves behind when it ends: nothing, even in a session without a bus where
+// dbus-launch is installed, which anything reaching for the bus would start ("dbus-launch
+// --autolaunch") and whose daemon would outlive the program.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -84,62 +82,6 @@ TEST(SessionBus, WithoutOneNothingIsLeftRunningAfterQ) {
   ASSERT_TRUE(status.has_value()) << "still running after q";
   EXPECT_TRUE(status->ExitedWith(0)) << *status;
   // A daemon that detached may still be settling: give it time to show up before looking.
-  std::this_thread::sleep_for(500ms);
-  const std::vector<pid_t> left = ProcessesWithEnvironmentEntry(marker);
-  for (const pid_t pid : left) ::kill(pid, SIGTERM);
-  EXPECT_TRUE(left.empty()) << "left behind: " << Describe(left);
-}
-
-// A desktop's session bus stays in use: the program connects to it and leaves it running.
-TEST(SessionBus, AGivenBusIsUsedAsItIs) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::filesystem::path bus_path = dir.filePath(QStringLiteral("bus")).toStdString();
-  const std::string address = "unix:path=" + bus_path.string();
-  ProcessOptions bus_options;
-  bus_options.stdout_path = bus_path.string() + ".out";
-  ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--address=" + address}, bus_options);
-  ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(bus_path); }, kStepTimeout));
-
-  const std::string marker = UniqueMarker();
-  ProcessOptions options = MarkedOptions(marker);
-  options.env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
-  options.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-  VistrelOnXvfb v(XvfbOptions::Screen(640, 480));
-  ASSERT_FALSE(v.Start(VISTREL_BINARY, std::move(options)).isNull());
-  const qint64 vistrel = v.app->Pid();
-
-  // The bus names a connection of the program's process.
-  QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
-  client.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromStdString(address));
-  const auto connected = [&] {
-    const CommandResult names =
-        RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                    "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"},
-                   client);
-    std::istringstream lines(names.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-      const std::size_t open = line.find("\":");
-      if (open == std::string::npos) continue;
-      const std::size_t close = line.rfind('"');
-      const std::string name = line.substr(open + 1, close - open - 1);
-      const CommandResult owner =
-          RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                      "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                      "string:" + name},
-                     client);
-      if (owner.out.find("uint32 " + std::to_string(vistrel)) != std::string::npos) return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(PollUntil(connected, kStepTimeout, 200ms)) << "no connection of the program's";
-
-  v.x.Key("q");
-  const std::optional<ExitStatus> status = v.app->WaitFor(kStepTimeout);
-  ASSERT_TRUE(status.has_value()) << "still running after q";
-  EXPECT_TRUE(status->ExitedWith(0)) << *status;
-  EXPECT_TRUE(bus.Running()) << "the desktop's bus ended with the program";
   std::this_thread::sleep_for(500ms);
   const std::vector<pid_t> left = ProcessesWithEnvironmentEntry(marker);
   for (const pid_t pid : left) ::kill(pid, SIGTERM);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -144,16 +143,13 @@ bool PollUntil(const std::function<bool()>& done, milliseconds timeout, millisec
 QProcessEnvironment WithSanitizerOptions(QProcessEnvironment env) {
   const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
   // The run's options first: a test's own, already in env, come after them and so win.
-  for (const QString& name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")}) {
+  for (const QString& name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS"),
+                              QStringLiteral("LSAN_OPTIONS")}) {
     if (!own.contains(name)) continue;
     const QString run = own.value(name);
     const QString test_own = env.value(name);
     env.insert(name, test_own.isEmpty() || test_own == run ? run : run + ':' + test_own);
   }
-  const QString lsan = own.value(QStringLiteral("LSAN_OPTIONS"));
-  env.insert(QStringLiteral("LSAN_OPTIONS"),
-             (lsan.isEmpty() ? QString() : lsan + ':') +
-                 QStringLiteral("suppressions=" VISTREL_LSAN_SUPPRESSIONS));
   return env;
 }
 
@@ -195,13 +191,13 @@ struct XvfbSession::Connection {
     const int bytes_pp = shot.bits_per_pixel / 8;
     QImage image(shot.width, shot.height, QImage::Format_RGB32);
     // Xvfb's usual layout is QImage's own but for the unused top byte, which must be 0xFF here.
-    const bool native =
+    const bool same_layout =
         bytes_pp == 4 && shot.byte_order == LSBFirst && red == 16 && green == 8 && blue == 0;
     for (int y = 0; y < shot.height; ++y) {
       const auto* row = reinterpret_cast<const unsigned char*>(shot.data) +
                         static_cast<std::ptrdiff_t>(y) * shot.bytes_per_line;
       auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-      if (native) {
+      if (same_layout) {
         std::memcpy(out, row, static_cast<std::size_t>(shot.width) * 4);
         for (int x = 0; x < shot.width; ++x) out[x] |= 0xFF000000U;
         continue;
@@ -231,7 +227,6 @@ XvfbSession::~XvfbSession() = default;
 QProcessEnvironment XvfbSession::OnThisDisplay(QProcessEnvironment env) const {
   env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(Display()));
   env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
   return env;
 }
 
@@ -260,28 +255,6 @@ void XvfbSession::Click(int x, int y, int button) const {
   Check(Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
              std::to_string(button)}),
         "xdotool click");
-}
-
-std::vector<std::string> XvfbSession::VisibleWindowsByName(const std::string& regex) const {
-  return Words(Run({"xdotool", "search", "--onlyvisible", "--name", regex}).out);
-}
-
-std::optional<QRect> XvfbSession::WindowGeometry(const std::string& id) const {
-  const CommandResult result = Run({"xdotool", "getwindowgeometry", "--shell", id});
-  if (!result.Ok()) return std::nullopt;
-  std::map<std::string, int> values;
-  std::stringstream lines(result.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-  }
-  return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-}
-
-void XvfbSession::MoveWindow(const std::string& id, int x, int y) const {
-  Check(Run({"xdotool", "windowmove", id, std::to_string(x), std::to_string(y)}),
-        "xdotool windowmove");
 }
 
 QImage XvfbSession::Capture(const QRect& area) const {

@@ -80,8 +80,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const QProcessEnv
 bool PollUntil(const std::function<bool()>& done, milliseconds timeout,
                milliseconds interval = milliseconds(20));
 
-// The sanitizer settings of the test run, for a program the test starts, with the suppressions
-// of leaks inside system libraries; read by a sanitized build only.
+// The sanitizer settings of the test run, for a program the test starts, ahead of the test's
+// own; read by a sanitized build only.
 QProcessEnvironment WithSanitizerOptions(QProcessEnvironment env);
 
 // Xvfb with the program under test and the tools that drive and watch it.
@@ -97,8 +97,8 @@ class XvfbSession {
   int Width() const { return server_.Width(); }
   int Height() const { return server_.Height(); }
 
-  // `env` with DISPLAY set to this server and no WAYLAND_DISPLAY or QT_QPA_PLATFORM, so that Qt
-  // programs use xcb here.
+  // `env` with DISPLAY set to this server and no WAYLAND_DISPLAY, so that the program and the
+  // X clients use it.
   QProcessEnvironment OnThisDisplay(QProcessEnvironment env) const;
 
   // Starts the program under test on this display, with the sanitizer settings.
@@ -114,11 +114,6 @@ class XvfbSession {
   void Key(const std::string& keys) const;
   void Click(int x, int y, int button = 1) const;
   void MovePointer(int x, int y) const;
-
-  // Ids of the mapped windows whose title matches the regular expression.
-  std::vector<std::string> VisibleWindowsByName(const std::string& regex) const;
-  std::optional<QRect> WindowGeometry(const std::string& id) const;
-  void MoveWindow(const std::string& id, int x, int y) const;
 
   // The screen, or a part of it, as a Format_RGB32 image, read straight from the server.
   // Throws std::runtime_error on failure.

@@ -1,8 +1,6 @@
-// Long random runs of keys, clicks, blink ticks and idle moments against the model, for the
-// program without Qt: PatternApp on a fake window, keys through the US keymap and the program's
-// own XKB translation. Replaces property_test.cpp (RandomEvents), which drives the Qt window,
-// once the Qt program goes. Seeded; VISTREL_PROPERTY_SEED and VISTREL_PROPERTY_EVENTS replay a
-// failure.
+// Long random runs of keys, clicks, blink ticks and idle moments against the model: PatternApp on
+// a fake window, keys through the US keymap and the program's own XKB translation. Seeded;
+// VISTREL_PROPERTY_SEED and VISTREL_PROPERTY_EVENTS replay a failure.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,9 +116,9 @@ bool Contains(const PixelRect& r, PixelPoint p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-class NativeRandomRun {
+class RandomRun {
  public:
-  NativeRandomRun(std::uint64_t seed, long events) : seed_(seed), events_(events), rng_(seed) {}
+  RandomRun(std::uint64_t seed, long events) : seed_(seed), events_(events), rng_(seed) {}
 
   std::string Run() {
     const Catalogue catalogue = MakeCatalogue();
@@ -334,20 +332,20 @@ class NativeRandomRun {
   int total_boxes_ = 0;
 };
 
-TEST(NativeRandomEvents, StateHintBoxAndPictureFollowTheModel) {
+TEST(RandomEvents, StateHintBoxAndPictureFollowTheModel) {
   const auto clock_seed =
       static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   const std::uint64_t seed = FromEnvironment("VISTREL_PROPERTY_SEED", clock_seed % 1000000007);
   const auto events = static_cast<long>(FromEnvironment("VISTREL_PROPERTY_EVENTS", 200000));
-  std::cout << "native random events: seed " << seed << ", " << events << " events" << std::endl;
+  std::cout << "random events: seed " << seed << ", " << events << " events" << std::endl;
 
   const auto started = std::chrono::steady_clock::now();
-  NativeRandomRun run(seed, events);
+  RandomRun run(seed, events);
   const std::string error = run.Run();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_TRUE(error.empty()) << error;
-  std::cout << "native random events: " << run.EventsRun() << " events over " << run.Windows()
+  std::cout << "random events: " << run.EventsRun() << " events over " << run.Windows()
             << " windows, " << run.Pictures() << " pictures compared, " << run.Boxes()
             << " failure boxes, " << seconds << " s" << std::endl;
 }

@@ -1,4 +1,4 @@
-// The program as a native Wayland client of a headless Weston: it starts, shows its full-screen
+// The program as a Wayland client of a headless Weston: it starts, shows its full-screen
 // window with the hint, keeps running, and ends on SIGTERM without a crash. Headless Weston has
 // no input device, so no key can be sent there.
 #include <gtest/gtest.h>
@@ -77,7 +77,6 @@ TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
   const fs::path app_log = runtime / "vistrel.log";
   ProcessOptions options;
   options.env = e2e::WithSanitizerOptions(WaylandClient(runtime, socket));
-  options.env.insert("QT_QPA_PLATFORM", "wayland");
   options.stderr_path = app_log;
   ChildProcess app({VISTREL_BINARY}, options);
 

@@ -14,7 +14,7 @@
 #include "help_starter.h"
 #include "pattern_app.h"
 
-// The program without Qt as main() puts it together, on a fake window: a real loop and a real
+// The program as main() puts it together, on a fake window: a real loop and a real
 // help starter, for which the document opener is nowhere on PATH, so that F1 always ends in the
 // drawn failure box and never opens a browser on the test machine.
 class HeadlessApp {

@@ -175,7 +175,6 @@ class Base : public DesktopSession {
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     env.insert("WAYLAND_DISPLAY", socket);
     env.insert("DBUS_SESSION_BUS_ADDRESS", SessionBusAddress());
-    env.insert("QT_QPA_PLATFORM", "wayland");
     return env;
   }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Headless GNOME Shell (mutter) and KWin for end-to-end tests of the program as a native Wayland
-// client: keys and screenshots through each desktop's own interfaces, the output's scale changed
+// Headless GNOME Shell (mutter) and KWin for end-to-end tests of the program as a Wayland client:
+// keys and screenshots through each desktop's own interfaces, the output's scale changed
 // live as the desktop's settings would. Both run as an unprivileged user (made when a root test
 // runs them), software-rendered, with buses of their own; KWin 6 shows its output on an Xvfb of
 // its own, whose screen is the screenshot.

@@ -1,4 +1,4 @@
-// The program as a native Wayland client of headless GNOME Shell 43 and 48 and KWin 5.27 and 6,
+// The program as a Wayland client of headless GNOME Shell 43 and 48 and KWin 5.27 and 6,
 // driven by keys through each desktop's own input interface: at whole and fractional scales, and
 // across a live change of scale, its pictures equal vistrel-render's at the output's mode size,
 // and --list-screens names the mode and the scale the desktop applies.

@@ -102,7 +102,6 @@ QProcessEnvironment SwaySession::ClientEnvironment() const {
       env.insert("SWAYSOCK", QString::fromStdString(entry.path().string()));
     }
   }
-  env.insert("QT_QPA_PLATFORM", "wayland");
   return env;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// A private headless sway for end-to-end tests of the program as a native Wayland client: real
+// A private headless sway for end-to-end tests of the program as a Wayland client: real
 // keys through the virtual keyboard (wtype), screenshots of one output (grim), outputs changed
 // live through swaymsg. sway refuses to run as root: a root test runs it as an unprivileged user,
 // made when missing.

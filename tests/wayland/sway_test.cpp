@@ -1,4 +1,4 @@
-// The program as a native Wayland client of a headless sway, driven by real keys: its pictures
+// The program as a Wayland client of a headless sway, driven by real keys: its pictures
 // equal vistrel-render's at the output's own pixel size, at whole and fractional scales, after
 // live changes of scale and resolution, and on the monitor --screen names; where no scale maps
 // the picture onto whole pixels, it says so.
@@ -171,7 +171,7 @@ TEST_P(Scales, PicturesEqualTheRendererAtTheModeSize) {
   EXPECT_EQ(v.Stderr().find(kNotPixelExact), std::string::npos) << v.Stderr();
 }
 
-// Whole scales through the toolkit's own buffer, fractional ones through ours.
+// Whole and fractional scales, a mode of odd size, and an output turned a quarter.
 INSTANTIATE_TEST_SUITE_P(Sway, Scales,
                          ::testing::Values(ScaleCase{"Scale1", {{1920, 1080}, "1"}},
                                            ScaleCase{"Scale2", {{1920, 1080}, "2"}},
@@ -254,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ResolutionAtScale2", {{1920, 1080}, "2"}, {{1280, 720}, "2"}},
         ChangeCase{"Scale1To1_5", {{1920, 1080}, "1"}, {{1920, 1080}, "1.5"}},
         ChangeCase{"Scale1_5To1", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1"}},
-        // Qt's own scale stays 2: the window keeps its surface, ours follows.
+        // The whole scale sway gives clients is 2 for both: only the fractional scale or, where
+        // sway has none (1.7), xdg-output's logical size tells of the change.
         ChangeCase{"Scale1_5To1_25", {{1920, 1080}, "1.5"}, {{1920, 1080}, "1.25"}},
         ChangeCase{"ResolutionAtScale1_5", {{1920, 1080}, "1.5"}, {{1440, 900}, "1.5"}},
         // The logical size stays 1280x720: only the output's pixels tell.
@@ -302,7 +303,8 @@ TEST_P(NoticeFollowsScale, ComesAndGoesWithLiveChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Sway, NoticeFollowsScale,
                          ::testing::Values(NoticeChangeCase{"From1", "1"},
-                                           // Qt's scale stays 2 throughout: only ours changes.
+                                           // The whole scale stays 2 throughout: the
+                                           // change shows as in Scale1_5To1_25.
                                            NoticeChangeCase{"From1_5", "1.5"}),
                          [](const auto& p) { return std::string(p.param.name); });
 

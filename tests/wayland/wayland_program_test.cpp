@@ -1,5 +1,5 @@
-// What only the program without Qt promises on Wayland: its whole run at 1920x1080 fits in
-// 24 MB of resident memory, and a compositor that goes away ends it with one line.
+// The program on Wayland beside its pictures: its whole run at 1920x1080 fits in 24 MB of
+// resident memory, and a compositor that goes away ends it with one line.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -28,7 +28,7 @@ long long PeakResidentKb(qint64 pid) {
   return -1;
 }
 
-class NativeOnSway : public ::testing::Test {
+class ProgramOnSway : public ::testing::Test {
  protected:
   void Start(const OutputSetup& output) {
     sway = std::make_unique<SwaySession>(std::vector<OutputSetup>{output});
@@ -53,7 +53,7 @@ class NativeOnSway : public ::testing::Test {
 
 // Two frames of 1920x1080 in shared memory are 16 MB: the rest of the program, its libraries
 // included, has 8 MB. Every pattern on, so that both buffers are painted whole.
-TEST_F(NativeOnSway, PeakResidentAt1920x1080StaysWithin24MB) {
+TEST_F(ProgramOnSway, PeakResidentAt1920x1080StaysWithin24MB) {
   if (VISTREL_SANITIZED) GTEST_SKIP() << "the sanitizers' own memory would be most of the figure";
   constexpr long long kLimitKb = 24 * 1024;
   for (const char* scale : {"1", "1.5"}) {
@@ -78,7 +78,7 @@ TEST_F(NativeOnSway, PeakResidentAt1920x1080StaysWithin24MB) {
   }
 }
 
-TEST_F(NativeOnSway, TheCompositorGoneEndsTheProgramWithOneLine) {
+TEST_F(ProgramOnSway, TheCompositorGoneEndsTheProgramWithOneLine) {
   Start({{1280, 720}, "1"});
   ASSERT_TRUE(
       e2e::PollUntil([&] { return e2e::HintShown(sway->Screenshot(0)); }, e2e::kStartTimeout))

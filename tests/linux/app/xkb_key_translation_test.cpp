@@ -82,8 +82,8 @@ struct LayoutCase {
   int character;  // -1: none
 };
 
-// The Qt program's translation, key for key: the digit row by its place on every layout, Shift
-// and Ctrl as held, and characters outside Latin-1 taken for the US key's.
+// Key for key on several layouts: the digit row by its place on every layout, Shift and Ctrl as
+// held, and characters outside Latin-1 taken for the US key's.
 const LayoutCase kCases[] = {
     {"us", "", "AE01", 49, 0, '1'},
     {"us", "", "shift+AE01", 49, 1, '!'},
