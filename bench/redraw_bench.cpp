@@ -1,7 +1,8 @@
-// A key's frame as the program draws it, against the cheapest possible frame: one memset of the
-// same picture, the fastest fill the C library has. Every case is reported as a ratio to that
-// floor from the same run, so the figures say how much drawing costs beyond touching every pixel
-// once, whatever the machine.
+// A key's frame as the program draws it, against the plainest frame: one colour filled over the
+// same picture, sixteen bytes a store, the kind of floor the targets were set against. Every case
+// is reported as a ratio to that floor from the same run, so the figures say how much drawing
+// costs beyond touching every pixel once, whatever the machine. A memset of the picture, the
+// fastest fill the C library has, is shown beside it.
 //
 // The frame goes the back ends' two ways, from a session that got there by the user's keys:
 //   - pixels: Session::Render of the whole picture into a shared-memory buffer of its size, as
@@ -153,7 +154,7 @@ std::unique_ptr<Session> SessionOf(PixelSize size, const Case& c) {
   return session;
 }
 
-void Floor(benchmark::State& bench, PixelSize size) {
+void Memset(benchmark::State& bench, PixelSize size) {
   SharedPicture& picture = PictureOf(size);
   const PixelBuffer buffer = picture.Buffer();
   int grey = 0;
@@ -167,8 +168,8 @@ void Floor(benchmark::State& bench, PixelSize size) {
                           static_cast<std::int64_t>(picture.Bytes()));
 }
 
-// For scale, a colour filled the plain way, sixteen bytes a store: a fill of the kind that older
-// tables took for their floor (QImage::fill).
+// The floor: a colour filled the plain way, sixteen bytes a store, as QImage::fill did for the
+// tables the targets come from.
 using Quad = std::uint32_t __attribute__((vector_size(16), may_alias));
 
 void QuadFill(benchmark::State& bench, PixelSize size) {
@@ -365,7 +366,7 @@ class TableReporter : public benchmark::ConsoleReporter {
 
 const std::vector<PixelSize> kSizes = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
 
-std::string FloorName(PixelSize size) { return "floor/" + SizeName(size); }
+std::string MemsetName(PixelSize size) { return "memset/" + SizeName(size); }
 std::string PixelsName(PixelSize size, const Case& c) {
   return "pixels/" + SizeName(size) + "/" + c.name;
 }
@@ -373,7 +374,7 @@ std::string FillsBenchName(PixelSize size, const Case& c) {
   return "fills/" + SizeName(size) + "/" + c.name;
 }
 std::string HintBenchName(PixelSize size) { return "hint/" + SizeName(size); }
-std::string QuadFillName(PixelSize size) { return "fill-16-byte-stores/" + SizeName(size); }
+std::string FloorName(PixelSize size) { return "floor/" + SizeName(size); }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,8 +396,8 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     };
-    add(FloorName(size), Floor, size);
-    add(QuadFillName(size), QuadFill, size);
+    add(FloorName(size), QuadFill, size);
+    add(MemsetName(size), Memset, size);
     for (const Case& c : Cases()) add(PixelsName(size, c), Pixels, size, c);
     for (const Case& c : Cases()) add(FillsBenchName(size, c), Fills, size, c);
     add(HintBenchName(size), Hint, size);
@@ -422,9 +423,8 @@ int main(int argc, char** argv) {
                      name.c_str(), t.wall, t.wall / floor.wall, t.cpu, t.cpu / floor.cpu,
                      target.c_str());
       };
-      line("floor (memset of the picture)", floor, "-");
-      line("a colour filled in 16-byte stores, for scale", reporter.Median(QuadFillName(size)),
-           "-");
+      line("floor (a colour filled in 16-byte stores)", floor, "-");
+      line("a memset of the picture, for scale", reporter.Median(MemsetName(size)), "-");
       for (const Case& c : Cases()) {
         line(c.name + " as pixels", reporter.Median(PixelsName(size, c)), Target(c, size));
       }
