@@ -11,11 +11,11 @@
 // Each build named with --vistrel (two for a before-and-after) is started in turn, in
 // alternating order, on the same server.
 //
-// Usage: damage_probe --vistrel PATH [--vistrel PATH] [--label NAME]... [--targets qt|xcb]...
+// Usage: damage_probe --vistrel PATH [--vistrel PATH] [--label NAME]...
 //                     --render PATH --size WxH [--starts N] [--cycles N] [--quiet MS]
 //                     [--level raw|non-empty] [--window-manager PROGRAM] [--list-reports]
-// --targets, one for each --vistrel, picks the targets its rows are measured against: the Qt
-// program's (the default) or vistrel-native's.
+// Every build's rows carry the program's targets; a baseline (the Qt program of an older build,
+// say) is measured the same way, and bench/run.sh judges only the build it measures.
 // --level raw asks for every drawing request's rectangle; the default is what compositors ask
 // for, one report until the damage is subtracted. --list-reports lists each key's reports.
 // Prints one line per figure: size<TAB>measure<TAB>value<TAB>target ("-" when none), the value
@@ -45,7 +45,6 @@ using std::chrono::milliseconds;
 struct Options {
   std::vector<std::string> vistrel;
   std::vector<std::string> labels;
-  std::vector<bool> xcb_targets;
   std::string render;
   std::string window_manager;
   int width = 1920;
@@ -69,11 +68,6 @@ Options Parse(int argc, char** argv) {
       o.vistrel.push_back(next());
     } else if (arg == "--label") {
       o.labels.push_back(next());
-    } else if (arg == "--targets") {
-      const std::string targets = next();
-      if (targets != "qt" && targets != "xcb")
-        throw std::runtime_error("--targets wants qt or xcb");
-      o.xcb_targets.push_back(targets == "xcb");
     } else if (arg == "--render") {
       o.render = next();
     } else if (arg == "--window-manager") {
@@ -106,10 +100,6 @@ Options Parse(int argc, char** argv) {
   if (o.render.empty()) throw std::runtime_error("--render PATH (vistrel-render) is required");
   if (!o.labels.empty() && o.labels.size() != o.vistrel.size()) {
     throw std::runtime_error("one --label for each --vistrel");
-  }
-  if (o.xcb_targets.empty()) o.xcb_targets.assign(o.vistrel.size(), false);
-  if (o.xcb_targets.size() != o.vistrel.size()) {
-    throw std::runtime_error("one --targets for each --vistrel");
   }
   if (o.starts < 1 || o.cycles < 1 || o.cycles > 15) {
     throw std::runtime_error("--starts wants at least 1, --cycles 1 to 15");
@@ -345,19 +335,20 @@ int Run(const Options& o) {
                    size.c_str(), label.c_str(), f.unconfirmed, f.first_change.size());
       const std::string presses = std::to_string(f.first_change.size());
       const std::string starts = std::to_string(f.first_picture.size());
-      // vistrel-native's: a start and a peak of its own, keys no slower than the Qt program's.
-      const bool xcb = o.xcb_targets[b];
-      row("exec to the full first picture (with the hint), median of " + starts + " (ms)",
-          Spread(f.first_picture, 1), xcb ? (full_hd ? "25" : "35") : (full_hd ? "110" : "190"));
+      // The start and the peak of a program on the window system's own libraries, and a key's
+      // whole picture no slower than the Qt program's was (1.2 and 2.2 ms when they were set).
+      row("exec to the full first picture (with the hint, Damage run), median of " + starts +
+              " (ms)",
+          Spread(f.first_picture, 1), full_hd ? "25" : "35");
       row("key to first change (Damage), median of " + presses + " (ms)", Spread(f.first_change, 2),
-          full_hd ? "3" : "8");
+          "-");
       row("key to frame complete (Damage), median of " + presses + " (ms)",
-          Spread(f.frame_complete, 2), xcb ? (full_hd ? "1.2" : "2.2") : "-");
+          Spread(f.frame_complete, 2), full_hd ? "1.2" : "2.2");
       char ratio[32];
       std::snprintf(ratio, sizeof ratio, "%.2f", Median(f.frame_complete) / Median(f.first_change));
-      row("frame complete / first change (Damage), of the medians", ratio, "1.5");
-      row("peak resident memory VmHWM, median of " + starts + " starts (MB)", Spread(f.peak_mb, 1),
-          xcb ? "8" : (full_hd ? "23" : "24"));
+      row("frame complete / first change (Damage), of the medians", ratio, "-");
+      row("peak resident memory VmHWM (Damage run), median of " + starts + " starts (MB)",
+          Spread(f.peak_mb, 1), "8");
     }
   } catch (...) {
     if (window_manager > 0) {

@@ -45,9 +45,11 @@ pid_t Spawn(const std::string& program, const std::string& display) {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("DISPLAY", display.c_str(), 1);
+    // X11 always: the program takes it where no Wayland display is named, a Qt baseline where
+    // its platform says so.
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv(kMarkerName, MarkerValue().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
+    setenv(kMarkerName, MarkerValue().c_str(), 1);
     Redirect(STDOUT_FILENO, "/dev/null");
     Redirect(STDERR_FILENO, "/dev/null");
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -9,12 +9,11 @@
 // probe leaves the program and the server most of the two cores.
 //
 // Usage: window_probe --vistrel PATH --size WxH [--starts N] [--presses N] [--idle SECONDS]
-//                     [--targets qt|xcb]
-// With --presses 0 only the start-up is measured, so any program that quits on "q" will do.
-// --targets xcb measures against vistrel-native's start and memory targets instead of the Qt
-// program's.
+// With --presses 0 only the start-up is measured, so any program that quits on "q" will do (the
+// Qt program of older builds too, for a baseline).
 // Prints one line per figure: size<TAB>measure<TAB>value<TAB>target ("-" when none); the
-// samples go to stderr.
+// samples go to stderr. The targets are the program's; the key figures have none here, since
+// the first changed pixel is not the whole picture (damage_probe judges that).
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -53,7 +52,6 @@ struct Options {
   int starts = 7;
   int presses = 20;
   int idle_s = 5;
-  bool xcb_targets = false;
 };
 
 Options Parse(int argc, char** argv) {
@@ -76,11 +74,6 @@ Options Parse(int argc, char** argv) {
       o.presses = std::stoi(next());
     } else if (arg == "--idle") {
       o.idle_s = std::stoi(next());
-    } else if (arg == "--targets") {
-      const std::string targets = next();
-      if (targets != "qt" && targets != "xcb")
-        throw std::runtime_error("--targets wants qt or xcb");
-      o.xcb_targets = targets == "xcb";
     } else {
       throw std::runtime_error("unknown argument " + arg);
     }
@@ -180,8 +173,8 @@ void StartRows(const Row& row, const std::vector<double>& starts, const std::vec
 
 int Run(const Options& o) {
   const bool full_hd = o.width <= 1920;
-  const char* hint_target = o.xcb_targets ? (full_hd ? "25" : "35") : (full_hd ? "110" : "190");
-  const char* peak_target = o.xcb_targets ? "8" : (full_hd ? "26" : "40");
+  const char* hint_target = full_hd ? "25" : "35";
+  const char* peak_target = "8";
   const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
   const auto row = [&](const std::string& what, const std::string& value,
                        const std::string& target) {
@@ -302,13 +295,12 @@ int Run(const Options& o) {
     Samples("key 5 / shift+5 (bars on/off) ms", bars_toggle);
     Samples("key + with the grid on ms", pen_step);
     StartRows(row, starts, hints, hint_cpu, hint_target);
-    const std::string key_target = full_hd ? "3.5" : "8";
     row("key 6 to pixels, median of " + std::to_string(colour_step.size()) + " (ms)",
-        Fmt(Median(colour_step), 2), key_target);
+        Fmt(Median(colour_step), 2), "-");
     row("key 5 / shift+5 to pixels, median of " + std::to_string(bars_toggle.size()) + " (ms)",
-        Fmt(Median(bars_toggle), 2), key_target);
+        Fmt(Median(bars_toggle), 2), "-");
     row("key + (grid on) to pixels, median of " + std::to_string(pen_step.size()) + " (ms)",
-        Fmt(Median(pen_step), 2), key_target);
+        Fmt(Median(pen_step), 2), "-");
     row("peak resident memory VmHWM (MB)", Fmt(static_cast<double>(hwm_kb) / 1024.0, 1),
         peak_target);
     const std::string idle = std::to_string(o.idle_s) + " s idle";
