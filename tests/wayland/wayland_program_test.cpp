@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,7 @@ TEST_F(ProgramOnSway, PeakResidentAt1920x1080StaysWithin24MB) {
     ASSERT_TRUE(Shows({1920, 1080}, "1,4,5,7,8,9")) << Stderr();
     const long long peak = PeakResidentKb(app->Pid());
     EXPECT_GT(peak, 0);
+    std::cout << "VmHWM " << peak << " kB at scale " << scale << '\n';
     EXPECT_LE(peak, kLimitKb) << "peak resident " << peak << " kB";
     sway->Key("q");
     const auto ended = app->WaitFor(e2e::kStepTimeout);
