@@ -497,6 +497,56 @@ async function checkNotices(browser, url) {
   await page.close();
 }
 
+// Whether the canvas comes to a size ({ width, height }), failed where it does not.
+async function canvasAt(page, size, what) {
+  const { width, height } = size;
+  const reached = await page.waitForFunction(
+    (w, h) => picture.width === w && picture.height === h, { timeout: 5000 }, width, height,
+  ).then(() => true, () => false);
+  if (!reached) {
+    const canvas = await page.evaluate(() => `${picture.width}x${picture.height}`);
+    check(false, `${what}: canvas ${canvas}, not ${width}x${height}`);
+  }
+  await settle(page);
+  return reached;
+}
+
+// Keys 7, 8 and 9 each alone, from a fresh page: full screen on the 1920x1080 screen, then in a
+// window whose canvas is odd both ways, where a pattern's halves and steps fall unevenly; then
+// Shift or Ctrl with the key switches it off there.
+async function checkSizes(browser, url, screen) {
+  const odd = { width: 1023, height: 767 };
+  const page = await open(browser, url);
+  const frame = await page.evaluate(() => [outerWidth - innerWidth, outerHeight - innerHeight]);
+  await resizeWindow(page, odd.width + frame[0], odd.height + frame[1]);
+  const cases = [
+    { key: '7', name: 'pixel check', off: 'Shift+Digit7' },
+    { key: '8', name: 'gradients', off: 'Control+Digit8' },
+    { key: '9', name: 'levels', off: 'Shift+Digit9' },
+  ];
+  for (const c of cases) {
+    await page.reload();
+    await page.waitForFunction(() => Number(picture.dataset.frames) >= 1);
+    const what = `key ${c.key} (${c.name})`;
+    await press(page, c.key);
+    if (await canvasAt(page, screen, `${what}, full screen`)) {
+      await comparePicture(page, { patterns: c.key }, `${what}, full screen`);
+    }
+    await leaveFullScreen(page);
+    if (await canvasAt(page, odd, `${what}, window`)) {
+      await comparePicture(page, { patterns: c.key }, `${what}, window`);
+    }
+    const before = await frames(page);
+    await press(page, c.off);
+    check(await frames(page) > before, `keys ${c.key} ${c.off}: last key redraws`);
+    if (await fullScreen(page)) await leaveFullScreen(page);
+    if (await canvasAt(page, odd, `keys ${c.key} ${c.off}, window`)) {
+      await comparePicture(page, { patterns: '' }, `keys ${c.key} ${c.off}, window`);
+    }
+  }
+  await page.close();
+}
+
 // How long a key takes to its picture, at the largest window the browser gives.
 async function measureKeys(browser, url) {
   // Full screen would give the window the headless screen's size (800x600 unless told).
@@ -546,7 +596,8 @@ const started = Date.now();
 }
 try {
   for (const scale of [1, 1.25, 1.5, 2]) {
-    // The hint full screen at 1920x1080 device pixels, at the two scales it is checked at.
+    // Full screen at 1920x1080 device pixels, at the two scales the hint is checked at (the
+    // patterns at 1).
     const hintScreen = scale === 1 || scale === 1.5 ? { width: 1920, height: 1080 } : null;
     const browser = await launch(scale, 1000, 700, hintScreen);
     try {
@@ -556,6 +607,7 @@ try {
       await checkFallback(browser, served, scale);
       if (scale === 1) await checkKeys(browser, served);
       if (scale === 1) await checkNotices(browser, served);
+      if (scale === 1) await checkSizes(browser, served, hintScreen);
       if (scale === 1 || scale === 2) await measureKeys(browser, fromFile);
     } finally {
       await browser.close();
