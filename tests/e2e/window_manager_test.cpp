@@ -25,6 +25,8 @@ void PrintTo(const WindowManagerCase& c, std::ostream* out) { *out << c.name; }
 const WindowManagerCase kWindowManagerCases[] = {
     {"openbox_1920x1080", {"openbox", "--sm-disable"}, true, {1920, 1080}},
     {"openbox_1023x767", {"openbox", "--sm-disable"}, true, {1023, 767}},
+    // Frames and titles every window, Motif's hints or not, and offers no EWMH at all.
+    {"twm_1023x767", {"twm"}, false, {1023, 767}},
 };
 
 // The grid, the circles over it, the bars over both, the pixel check over all.
