@@ -11,6 +11,8 @@ TEST_PACKAGES=(qt6-base-dev libgl-dev libgmock-dev libbenchmark-dev xvfb xauth x
   imagemagick x11-utils x11-xserver-utils x11-xkb-utils libxtst-dev dbus-x11
   desktop-file-utils appstream man-db dpkg-dev file lintian
   clang libclang-rt-dev weston sway wtype grim)
+# Window managers for the X11 cases that run under one: with EWMH full screen, and without.
+TEST_PACKAGES+=(openbox twm)
 # Headless GNOME Shell and KWin for the desktop cases of the Wayland tests, which run on the
 # releases whose desktops they were made on, unless VISTREL_DESKTOP_TESTS=0: Debian 12 (GNOME
 # Shell 43, KWin 5.27, kscreen-doctor on Qt 5) and Debian 13 (GNOME Shell 48, KWin 6, which shows

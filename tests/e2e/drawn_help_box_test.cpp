@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "vistrel_on_xvfb.h"
+#include "rendered_steps.h"
 
 namespace e2e {
 namespace {
@@ -16,16 +16,7 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 
 QImage Rendered(const std::vector<std::string>& options) {
-  QTemporaryDir dir;
-  const std::string file = dir.filePath(QStringLiteral("picture.png")).toStdString();
-  std::vector<std::string> command = {VISTREL_RENDER_BINARY, "--size",
-                                      std::to_string(kWidth) + "x" + std::to_string(kHeight)};
-  command.insert(command.end(), options.begin(), options.end());
-  command.insert(command.end(), {"-o", file});
-  const CommandResult run = RunCommand(command, QProcessEnvironment::systemEnvironment(),
-                                       std::chrono::milliseconds(30000));
-  EXPECT_TRUE(run.Ok()) << "vistrel-render failed: " << run.err;
-  return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+  return e2e::Rendered(ScreenSize{kWidth, kHeight}, options);
 }
 
 bool Same(const QImage& shown, const QImage& expected) {

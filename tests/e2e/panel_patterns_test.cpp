@@ -3,32 +3,13 @@
 // screen size puts the checkerboard's parity and the steps' rounding to the test.
 #include <gtest/gtest.h>
 
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
-#include "image_difference.h"
-#include "vistrel_on_xvfb.h"
+#include "rendered_steps.h"
 
 namespace e2e {
 namespace {
-
-// vistrel-render's picture of the patterns ("none" or e.g. "7,8") at the screen's size.
-QImage Rendered(const QTemporaryDir& dir, const ScreenSize& size, const std::string& patterns) {
-  const std::string file = dir.filePath(QString::fromStdString(patterns + ".png")).toStdString();
-  const CommandResult run =
-      RunCommand({VISTREL_RENDER_BINARY, "--size", size.Name(), "--patterns", patterns, "-o", file},
-                 QProcessEnvironment::systemEnvironment(), std::chrono::milliseconds(30000));
-  EXPECT_TRUE(run.Ok()) << "vistrel-render failed: " << run.err;
-  return run.Ok() ? QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32)
-                  : QImage();
-}
-
-struct Press {
-  std::string keys;
-  std::string patterns;  // what vistrel-render draws for the state the key leaves
-};
 
 struct PanelCase {
   std::string name;
@@ -58,24 +39,7 @@ TEST_P(PanelPatterns, EachKeyShowsVistrelRendersPicture) {
   const PanelCase& c = GetParam();
   VistrelOnXvfb v(XvfbOptions::Screen(c.size.width, c.size.height));
   ASSERT_FALSE(v.Start().isNull());
-  QTemporaryDir dir;
-  int number = 0;
-  for (const Press& press : c.presses) {
-    ++number;
-    SCOPED_TRACE("step " + std::to_string(number) + ", keys " + press.keys + ": patterns " +
-                 press.patterns);
-    const QImage expected = Rendered(dir, c.size, press.patterns);
-    ASSERT_FALSE(expected.isNull());
-    v.x.Key(press.keys);
-    const auto shot = v.x.CaptureUntil(
-        [&](const QImage& s) { return s.convertToFormat(QImage::Format_RGB32) == expected; },
-        kStepTimeout);
-    ASSERT_TRUE(shot.met) << "screen differs from vistrel-render's picture, first difference at "
-                          << FirstDifference(shot.image, expected) << "; saved to "
-                          << SaveScreenshot(shot.image,
-                                            "panel-" + c.name + "-step-" + std::to_string(number));
-    ASSERT_TRUE(v.app->Running());
-  }
+  ASSERT_NO_FATAL_FAILURE(PressAndCompare(v, c.presses, "panel-" + c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PanelPatterns, ::testing::ValuesIn(kPanelCases),

@@ -2,24 +2,10 @@
 // blink and its removal by a click.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include "vistrel_on_xvfb.h"
+#include "rendered_steps.h"
 
 namespace e2e {
 namespace {
-
-// vistrel-render's start picture: black, with the hint as the window shows it.
-QImage RenderedStart(int width, int height) {
-  QTemporaryDir dir;
-  const std::string file = dir.filePath(QStringLiteral("start.png")).toStdString();
-  const CommandResult run =
-      RunCommand({VISTREL_RENDER_BINARY, "--size",
-                  std::to_string(width) + "x" + std::to_string(height), "--hint", "-o", file},
-                 QProcessEnvironment::systemEnvironment(), std::chrono::milliseconds(30000));
-  EXPECT_TRUE(run.Ok()) << "vistrel-render failed: " << run.err;
-  return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
-}
 
 class StartUp : public ::testing::TestWithParam<ScreenSize> {};
 
@@ -33,7 +19,7 @@ TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
   timeline.Record(v.x, 5.0);
 
   // The hint is the core's, pixel for pixel, as vistrel-render draws it.
-  const QImage expected = RenderedStart(first.width(), first.height());
+  const QImage expected = Rendered({first.width(), first.height()}, {"--hint"});
   EXPECT_TRUE(first.convertToFormat(QImage::Format_RGB32) == expected)
       << SaveScreenshot(first, "start-not-rendered-hint");
 

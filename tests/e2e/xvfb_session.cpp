@@ -1,10 +1,13 @@
 #include "xvfb_session.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -217,8 +220,56 @@ struct XvfbSession::Connection {
     return image;
   }
 
+  // A window manager is in charge of new windows: someone redirects the root's children.
+  bool RootRedirected() const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, DefaultRootWindow(display), &attributes) != 0 &&
+           (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+  }
+
+  // An EWMH window manager's own window, named on the root and naming itself back, and the
+  // list of what it supports.
+  bool EwmhAnnounced() const {
+    const Window root = DefaultRootWindow(display);
+    const Window check = CheckWindowOf(root);
+    return check != None && CheckWindowOf(check) == check &&
+           !Values(root, "_NET_SUPPORTED", XA_ATOM).empty();
+  }
+
+  // The window that `window` names as the window manager's own; None if none.
+  Window CheckWindowOf(Window window) const {
+    const std::vector<unsigned long> values = Values(window, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return values.size() == 1 ? values.front() : None;
+  }
+
+  // A 32-bit property's values; none if it is missing, of another type, or the window is gone.
+  std::vector<unsigned long> Values(Window window, const char* name, Atom type) const {
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actual_type, &format,
+                           &count, &after, &data) != Success) {
+      return {};
+    }
+    std::vector<unsigned long> values;
+    if (actual_type == type && format == 32 && data != nullptr) {
+      const auto* longs = reinterpret_cast<const unsigned long*>(data);  // Xlib's 32-bit form
+      values.assign(longs, longs + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+  }
+
   ::Display* display;
 };
+
+XvfbSession::Connection& XvfbSession::Connect() const {
+  if (!connection_) connection_ = std::make_unique<Connection>(Display());
+  return *connection_;
+}
 
 XvfbSession::XvfbSession(XvfbOptions options) : server_(std::move(options)) {}
 
@@ -234,6 +285,43 @@ std::unique_ptr<ChildProcess> XvfbSession::Launch(const std::string& program,
                                                   ProcessOptions options) const {
   options.env = WithSanitizerOptions(OnThisDisplay(std::move(options.env)));
   return std::make_unique<ChildProcess>(std::vector<std::string>{program}, options);
+}
+
+void XvfbSession::StartWindowManager(const std::vector<std::string>& argv, bool ewmh,
+                                     milliseconds timeout) {
+  if (window_manager_) throw std::logic_error("a window manager runs already");
+  window_manager_home_ = std::make_unique<QTemporaryDir>();
+  if (!window_manager_home_->isValid()) {
+    throw std::runtime_error("no folder for the window manager's home");
+  }
+  // Neither a developer's own configuration read nor their home written to.
+  const QString home = window_manager_home_->path();
+  ProcessOptions options;
+  options.env = OnThisDisplay(QProcessEnvironment::systemEnvironment());
+  options.env.insert(QStringLiteral("HOME"), home);
+  options.env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+  options.env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+  options.env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+  options.stdout_path = (home + QStringLiteral("/stdout.log")).toStdString();
+  options.stderr_path = (home + QStringLiteral("/stderr.log")).toStdString();
+  window_manager_ = std::make_unique<ChildProcess>(argv, options);
+
+  const Connection& connection = Connect();
+  const auto ready = [&] {
+    return connection.RootRedirected() && (!ewmh || connection.EwmhAnnounced());
+  };
+  PollUntil([&] { return !window_manager_->Running() || ready(); }, timeout);
+  if (window_manager_->Running() && ready()) return;
+  std::ostringstream message;
+  if (window_manager_->Running()) {
+    message << argv.front() << " not ready within " << timeout.count() << " ms";
+  } else {
+    message << argv.front() << " ended: " << *window_manager_->WaitFor(milliseconds(0));
+  }
+  window_manager_.reset();
+  std::ifstream err(options.stderr_path);
+  message << "; its errors: " << std::string(std::istreambuf_iterator<char>(err), {});
+  throw std::runtime_error(message.str());
 }
 
 CommandResult XvfbSession::Run(const std::vector<std::string>& argv, milliseconds timeout) const {
@@ -258,11 +346,11 @@ void XvfbSession::Click(int x, int y, int button) const {
 }
 
 QImage XvfbSession::Capture(const QRect& area) const {
-  if (!connection_) connection_ = std::make_unique<Connection>(Display());
+  Connection& connection = Connect();
   const QRect screen(0, 0, Width(), Height());
   const QRect r = area.isNull() ? screen : area.intersected(screen);
   if (r.isEmpty()) throw std::invalid_argument("capture area outside the screen");
-  return connection_->Grab(r);
+  return connection.Grab(r);
 }
 
 XvfbSession::CaptureResult XvfbSession::CaptureUntil(

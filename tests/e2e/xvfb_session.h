@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -105,6 +106,15 @@ class XvfbSession {
   std::unique_ptr<ChildProcess> Launch(const std::string& program,
                                        ProcessOptions options = {}) const;
 
+  // Starts a window manager on this display (argv as for ChildProcess) and waits until it
+  // manages new windows; if `ewmh`, also until it names itself on the root
+  // (_NET_SUPPORTING_WM_CHECK) with the list of what it supports, which the program reads once
+  // at its start. It runs as for a new user, with a home of its own, and its output goes to a
+  // file. It ends with the session, before the server. Throws std::runtime_error if it is not
+  // ready in time.
+  void StartWindowManager(const std::vector<std::string>& argv, bool ewmh,
+                          milliseconds timeout = milliseconds(30000));
+
   // Runs an X client (xdotool, xrandr, xset, ...) against this display.
   CommandResult Run(const std::vector<std::string>& argv,
                     milliseconds timeout = milliseconds(10000)) const;
@@ -131,7 +141,11 @@ class XvfbSession {
  private:
   XvfbServer server_;
   struct Connection;
-  mutable std::unique_ptr<Connection> connection_;  // opened by the first capture
+  Connection& Connect() const;
+  mutable std::unique_ptr<Connection> connection_;  // opened on first use
+  // Declared last: ends first, its home removed after it.
+  std::unique_ptr<QTemporaryDir> window_manager_home_;
+  std::unique_ptr<ChildProcess> window_manager_;
 };
 
 }  // namespace e2e
