@@ -32,6 +32,33 @@ std::string FirstPixelNot(const QImage& image, QRgb colour) {
   return {};
 }
 
+std::string DescribeDifference(const QImage& shot, const QImage& expected) {
+  std::ostringstream out;
+  if (shot.size() != expected.size()) {
+    out << "sizes " << shot.width() << "x" << shot.height() << " and " << expected.width() << "x"
+        << expected.height();
+    return out.str();
+  }
+  int count = 0;
+  int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x) {
+      if ((a[x] & 0xFFFFFFU) == (b[x] & 0xFFFFFFU)) continue;
+      ++count;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (count == 0) return "none";
+  out << count << " pixels differ, within x " << left << ".." << right << ", y " << top << ".."
+      << bottom;
+  return out.str();
+}
+
 std::string CheckBars(const QImage& s) {
   const int w = s.width();
   for (int y = 0; y < s.height(); ++y) {

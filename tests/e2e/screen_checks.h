@@ -52,6 +52,10 @@ QRect BoundingBox(const QImage& image, Match match) {
 // The first pixel that is not `colour`, as "(x, y) = #rrggbb", or empty if all are.
 std::string FirstPixelNot(const QImage& image, QRgb colour);
 
+// Where a screenshot and the picture it should be differ: "none", "sizes 1920x1080 and 1280x720",
+// or how many pixels differ and the rectangle that holds them.
+std::string DescribeDifference(const QImage& shot, const QImage& expected);
+
 // Sixteen bars of W / 16 in palette order, full height, exact to the pixel: empty when the
 // screen shows them, else the first pixel that is wrong.
 std::string CheckBars(const QImage& image);

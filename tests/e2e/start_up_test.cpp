@@ -2,15 +2,54 @@
 // blink and its removal by a click.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <ostream>
+#include <string>
+
 #include "rendered_steps.h"
 
 namespace e2e {
 namespace {
 
-class StartUp : public ::testing::TestWithParam<ScreenSize> {};
+// Xft.dpi in the root's resources, merged as a desktop's session does before its programs start.
+void SetXftDpi(const XvfbSession& x, int dpi) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("resources"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(QByteArray("Xft.dpi:\t") + QByteArray::number(dpi) + '\n');
+  out.close();
+  const CommandResult merged = x.Run({"xrdb", "-nocpp", "-merge", file.toStdString()});
+  ASSERT_TRUE(merged.Ok()) << "xrdb failed: " << merged.err;
+  const CommandResult query = x.Run({"xrdb", "-query"});
+  ASSERT_NE(query.out.find("Xft.dpi:\t" + std::to_string(dpi)), std::string::npos) << query.out;
+}
+
+// A start: the screen, and the Xft.dpi set before the program starts (0: none, density 1).
+struct StartCase {
+  ScreenSize screen;
+  int dpi = 0;
+
+  // The density the core draws at, as vistrel-render's --scale takes it: "1", "1.5", "2".
+  std::string Scale() const { return QString::number(dpi == 0 ? 1.0 : dpi / 96.0).toStdString(); }
+  std::string Name() const {
+    return screen.Name() + (dpi == 0 ? "" : "At" + std::to_string(dpi) + "Dpi");
+  }
+  friend void PrintTo(const StartCase& c, std::ostream* out) { *out << c.Name(); }
+};
+
+class StartUp : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
-  VistrelOnXvfb v(XvfbOptions::Screen(GetParam().width, GetParam().height));
+  const StartCase& c = GetParam();
+  VistrelOnXvfb v(XvfbOptions::Screen(c.screen.width, c.screen.height));
+  if (c.dpi != 0) {
+    SetXftDpi(v.x, c.dpi);
+    if (HasFatalFailure()) return;
+  }
   const QImage first = v.Start();
   ASSERT_FALSE(first.isNull());
   // The phases' lengths are checked exactly offscreen; here their order, and that the blink ends
@@ -18,10 +57,11 @@ TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
   HintTimeline timeline(Clock::now());
   timeline.Record(v.x, 5.0);
 
-  // The hint is the core's, pixel for pixel, as vistrel-render draws it.
-  const QImage expected = Rendered({first.width(), first.height()}, {"--hint"});
+  const QImage expected =
+      Rendered({first.width(), first.height()}, {"--hint", "--scale", c.Scale()});
   EXPECT_TRUE(first.convertToFormat(QImage::Format_RGB32) == expected)
-      << SaveScreenshot(first, "start-not-rendered-hint");
+      << DescribeDifference(first, expected) << "; "
+      << SaveScreenshot(first, "start-not-rendered-hint-" + c.Name());
 
   // The white root is gone entirely: black everywhere but the red text.
   EXPECT_EQ(CountPixels(first, first.rect(), [](QRgb p) { return p != kBlack && !IsHintRed(p); }),
@@ -43,19 +83,19 @@ TEST_P(StartUp, BlackScreenWithTheRedHintInTheMiddleThatBlinksAway) {
 
   // Shown, hidden, shown again, then gone for good. The first frame showed the hint; on a slow
   // machine its first phase may be over before the samples start.
-  std::vector<bool> order = {true};
-  for (const Phase& p : timeline.Phases()) {
-    if (p.shown != order.back()) order.push_back(p.shown);
-  }
-  EXPECT_EQ(order, (std::vector<bool>{true, false, true, false})) << timeline.Describe();
+  EXPECT_EQ(timeline.Changes(true), (std::vector<bool>{true, false, true, false}))
+      << timeline.Describe();
   const Phase& gone = timeline.Phases().back();
   EXPECT_LT(gone.first, 4.0) << "the blink went on: " << timeline.Describe();
   EXPECT_GT(gone.last - gone.first, 1.0) << timeline.Describe();
   EXPECT_TRUE(v.app->Running());
 }
 
+// 144 dpi is the desktop's 150 %, 192 dpi its 200 %.
 INSTANTIATE_TEST_SUITE_P(Screens, StartUp,
-                         ::testing::Values(ScreenSize{1920, 1080}, ScreenSize{1024, 768}),
+                         ::testing::Values(StartCase{{1920, 1080}}, StartCase{{1024, 768}},
+                                           StartCase{{1920, 1080}, 144},
+                                           StartCase{{1920, 1080}, 192}),
                          [](const auto& p) { return p.param.Name(); });
 
 // Another window over part of the start picture and gone again, before any key: what lies

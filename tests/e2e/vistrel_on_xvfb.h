@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -69,9 +70,15 @@ class HintTimeline {
 
   // Samples the screen until `until` seconds after the origin.
   void Record(const XvfbSession& x, double until) {
+    Record([&] { return HintIn(x.Capture(HintBand(x.Width(), x.Height()))); }, until);
+  }
+
+  // Asks `hint_shown` whether the hint is on screen, over and over, until `until` seconds after
+  // the origin.
+  void Record(const std::function<bool()>& hint_shown, double until) {
     while (Seconds(Clock::now() - origin_) < until) {
       const Clock::time_point before = Clock::now();
-      const bool shown = HintIn(x.Capture(HintBand(x.Width(), x.Height())));
+      const bool shown = hint_shown();
       const double at = Seconds(before - origin_ + (Clock::now() - before) / 2);
       if (phases_.empty() || phases_.back().shown != shown) {
         phases_.push_back({shown, at, at});
@@ -82,6 +89,15 @@ class HintTimeline {
   }
 
   const std::vector<Phase>& Phases() const { return phases_; }
+  // Shown or hidden, each change once, after `before`: what a screenshot ahead of the samples
+  // showed.
+  std::vector<bool> Changes(bool before) const {
+    std::vector<bool> order = {before};
+    for (const Phase& p : phases_) {
+      if (p.shown != order.back()) order.push_back(p.shown);
+    }
+    return order;
+  }
   std::string Describe() const {
     std::ostringstream out;
     for (const Phase& p : phases_) {

@@ -4,22 +4,34 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <vector>
 
 #include "vistrel_on_xvfb.h"
 
 namespace wayland {
 
-QImage Rendered(QSize size, const std::string& patterns) {
-  const auto result =
-      e2e::RunCommand({VISTREL_RENDER_BINARY, "--size",
-                       std::to_string(size.width()) + "x" + std::to_string(size.height()),
-                       "--patterns", patterns, "--pen", "1", "--grid", "21", "-o", "-"},
-                      QProcessEnvironment::systemEnvironment());
+namespace {
+QImage RenderedWith(QSize size, const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {
+      VISTREL_RENDER_BINARY, "--size",
+      std::to_string(size.width()) + "x" + std::to_string(size.height())};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {"-o", "-"});
+  const auto result = e2e::RunCommand(argv, QProcessEnvironment::systemEnvironment());
   EXPECT_TRUE(result.Ok()) << result.err;
   QImage image;
   image.loadFromData(QByteArray(result.out.data(), static_cast<qsizetype>(result.out.size())),
                      "PNG");
   return image.convertToFormat(QImage::Format_RGB32);
+}
+}  // namespace
+
+QImage Rendered(QSize size, const std::string& patterns) {
+  return RenderedWith(size, {"--patterns", patterns, "--pen", "1", "--grid", "21"});
+}
+
+QImage RenderedStart(QSize size, const std::string& scale) {
+  return RenderedWith(size, {"--hint", "--scale", scale});
 }
 
 int PixelsDiffering(const QImage& a, const QImage& b) {

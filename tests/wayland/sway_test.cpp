@@ -182,6 +182,62 @@ INSTANTIATE_TEST_SUITE_P(Sway, Scales,
                                                      {{1920, 1080}, "1.5", "90"}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+class StartAtScale : public ::testing::TestWithParam<ScaleCase> {};
+
+// The first picture, before any key: black, with the hint drawn for the output's scale, exactly
+// as vistrel-render draws it, seen in the hint's first showing. The blink that follows, hidden,
+// shown again, gone, shows which showing the screenshot was of.
+TEST_P(StartAtScale, EqualsTheRendererWithTheHintInItsFirstShowing) {
+  const OutputSetup& output = GetParam().output;
+  // Drawn before the program starts: drawn after, it would take up part of the first showing.
+  const QImage expected = RenderedStart(output.mode, output.scale);
+  ASSERT_FALSE(expected.isNull());
+  VistrelOnSway v({output});
+  // Until the screen equals the picture, or the hint has been seen and has gone again: no later
+  // screenshot could be of its first showing.
+  QImage with_hint;
+  int differing = -1;
+  e2e::PollUntil(
+      [&] {
+        v.last = v.sway.Screenshot(0);
+        if (v.last.isNull() || !v.app->Running()) return !v.app->Running();
+        if (e2e::HintShown(v.last)) {
+          with_hint = v.last;
+          differing = PixelsDiffering(v.last, expected);
+          return differing == 0;
+        }
+        return !with_hint.isNull();
+      },
+      kStartTimeout, 0ms);
+  const e2e::Clock::time_point matched = e2e::Clock::now();
+  ASSERT_FALSE(with_hint.isNull())
+      << "the hint never showed; saved " << e2e::SaveScreenshot(v.last, "sway-start-no-hint")
+      << "; " << v.Stderr() << v.WindowState();
+  EXPECT_EQ(differing, 0) << e2e::DescribeDifference(with_hint, expected) << "; saved "
+                          << e2e::SaveScreenshot(with_hint,
+                                                 std::string("sway-start-") + GetParam().name);
+
+  e2e::HintTimeline timeline(matched);
+  timeline.Record(
+      [&] {
+        const QImage shot = v.sway.Screenshot(0);
+        EXPECT_FALSE(shot.isNull()) << "grim failed";
+        return e2e::HintShown(shot);
+      },
+      4.5);
+  EXPECT_EQ(timeline.Changes(true), (std::vector<bool>{true, false, true, false}))
+      << "not the first showing: " << timeline.Describe();
+  EXPECT_TRUE(v.app->Running()) << v.Stderr();
+}
+
+// Where sway has no fractional scale (1.7), the density at 1.5 is the output's pixels over its
+// logical size.
+INSTANTIATE_TEST_SUITE_P(Sway, StartAtScale,
+                         ::testing::Values(ScaleCase{"Scale1", {{1920, 1080}, "1"}},
+                                           ScaleCase{"Scale1_5", {{1920, 1080}, "1.5"}},
+                                           ScaleCase{"Scale2", {{1920, 1080}, "2"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // The notice in red in the top strip over a grid: what a screen shows where the picture cannot
 // be exact. The compositor resamples such a picture, so its lines are light rather than white.
 bool GridUnderNotice(const QImage& s) {
