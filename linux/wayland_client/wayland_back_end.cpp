@@ -285,6 +285,7 @@ bool WaylandBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& even
 
 void WaylandBackEnd::OnConfigure(std::uint32_t serial) {
   xdg_surface_ack_configure(xdg_surface_, serial);
+  ack_uncommitted_ = true;
   configured_size_ = pending_size_;
   configured_ = true;
   replan_ = true;
@@ -330,7 +331,17 @@ void WaylandBackEnd::Replan() {
   if (plan_ && BetweenSettings(facts)) return;
   const SurfacePlan plan = PlanSurface(facts);
   if (plan.buffer.width <= 0 || plan.buffer.height <= 0) return;
-  if (plan_ == plan) return;
+  if (plan_ == plan) {
+    // Nothing to draw anew, but the compositor waits for the acknowledged state to be committed
+    // before it shows the window (sway: until its transaction times out, 200 ms).
+    if (ack_uncommitted_) {
+      wl_surface_commit(surface_);
+      wl_display_flush(display_);
+    }
+    ack_uncommitted_ = false;
+    return;
+  }
+  ack_uncommitted_ = false;
   const bool first = !plan_;
   plan_ = plan;
   presenter_->SetPlan(plan);

@@ -98,6 +98,8 @@ class WaylandBackEnd final : public WindowBackEnd {
   PixelSize pending_size_;
   std::optional<int> preferred_scale_;  // in 120ths
   bool configured_ = false;
+  // A configure acknowledged but not yet followed by a commit, which is what applies it.
+  bool ack_uncommitted_ = false;
   bool replan_ = false;
   std::optional<SurfacePlan> plan_;
   bool activation_asked_ = false;
