@@ -287,15 +287,19 @@ bool XcbBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& events) 
   ewmh_full_screen_ = WindowManagerSupports(atoms_[kNetWmStateFullscreen]);
 
   window_ = xcb_generate_id(connection_);
-  // Black from the moment it is mapped, before a single pixel of ours has been sent.
+  // Black from the moment it is mapped, before a single pixel of ours has been sent. Without a
+  // full-screen state to ask for, the window manager is kept out altogether: one that frames
+  // windows whatever Motif's hints say (twm) would shift the picture off the screen's pixels.
   const std::uint32_t values[] = {
-      screen_->black_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
-                                XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+      screen_->black_pixel, ewmh_full_screen_ ? 0U : 1U,
+      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+          XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(
       connection_, depth_, window_, screen_->root, static_cast<std::int16_t>(m.position.x),
       static_cast<std::int16_t>(m.position.y), static_cast<std::uint16_t>(m.pixels.width),
       static_cast<std::uint16_t>(m.pixels.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-      screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+      screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+      values);
   SetProperties(std::string(kApplicationTitle));
   // The root tells of a new density; RandR of new resolutions and monitors.
   const std::uint32_t root_events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -504,9 +508,10 @@ void XcbBackEnd::ReadKeyboard() {
   }
 }
 
-// Without a window manager nobody gives the window the keyboard; with one, it is asked to.
+// Without a window manager, or kept out of its hands, nobody gives the window the keyboard; a
+// window manager that holds it full screen is asked to.
 void XcbBackEnd::TakeFocus() {
-  if (WindowManagerSupports(atoms_[kNetActiveWindow])) {
+  if (ewmh_full_screen_ && WindowManagerSupports(atoms_[kNetActiveWindow])) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
