@@ -88,8 +88,8 @@ if [[ -n "$baseline" ]]; then
   fi
   echo "Baseline: $other$qt"
 fi
-echo "Benchmark (this build): median of $repetitions repetitions, interleaved; ratios to one memset"
-echo "of the same picture in the same run (wall clock, and CPU time in brackets)."
+echo "Benchmark (this build): median of $repetitions repetitions, interleaved; ratios to a colour"
+echo "filled over the same picture in the same run (wall clock, and CPU time in brackets)."
 [[ -n "$damage_probe" ]] || echo "No damage_probe (libxdamage-dev is not installed): no Damage rows."
 [[ -n "${WINDOW_MANAGER:-}" ]] && echo "Window manager under the Damage runs: $WINDOW_MANAGER."
 echo
