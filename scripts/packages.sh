@@ -13,6 +13,8 @@ TEST_PACKAGES=(qt6-base-dev libgl-dev libgmock-dev libbenchmark-dev xvfb xauth x
   clang libclang-rt-dev weston sway wtype grim)
 # Window managers for the X11 cases that run under one: with EWMH full screen, and without.
 TEST_PACKAGES+=(openbox twm)
+# The bench's Damage probe (bench/run.sh): what a compositor is told of each frame.
+TEST_PACKAGES+=(libxdamage-dev)
 # Headless GNOME Shell and KWin for the desktop cases of the Wayland tests, which run on the
 # releases whose desktops they were made on, unless VISTREL_DESKTOP_TESTS=0: Debian 12 (GNOME
 # Shell 43, KWin 5.27, kscreen-doctor on Qt 5) and Debian 13 (GNOME Shell 48, KWin 6, which shows
