@@ -160,7 +160,8 @@ void Memset(benchmark::State& bench, PixelSize size) {
   int grey = 0;
   for (auto _ : bench) {
     std::memset(buffer.pixels, grey, picture.Bytes());
-    benchmark::DoNotOptimize(buffer.pixels);
+    std::uint8_t* pixels = buffer.pixels;
+    benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
     grey ^= 1;  // a different value each time, so no layer can skip a repeat
   }
@@ -192,7 +193,8 @@ void Pixels(benchmark::State& bench, PixelSize size, const Case& c) {
   const std::unique_ptr<Session> session = SessionOf(size, c);
   for (auto _ : bench) {
     session->Render(buffer, {0, 0});
-    benchmark::DoNotOptimize(buffer.pixels);
+    std::uint8_t* pixels = buffer.pixels;
+    benchmark::DoNotOptimize(pixels);
     benchmark::ClobberMemory();
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
@@ -230,7 +232,8 @@ class BatchingSink final : public FillSink {
   }
   void Flush() {
     if (pending_.empty()) return;
-    benchmark::DoNotOptimize(pending_.data());
+    auto* batch = pending_.data();
+    benchmark::DoNotOptimize(batch);
     pending_.clear();
     ++batches_;
   }
@@ -310,7 +313,8 @@ void Hint(benchmark::State& bench, PixelSize size) {
       hint.session->Render(band, {r.left, r.top});
       at += static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     }
-    benchmark::DoNotOptimize(hint.memory.data());
+    auto* strips = hint.memory.data();
+    benchmark::DoNotOptimize(strips);
     benchmark::ClobberMemory();
   }
 }

@@ -236,6 +236,37 @@ struct XvfbSession::Connection {
            !Values(root, "_NET_SUPPORTED", XA_ATOM).empty();
   }
 
+  // A small window for the window manager to put on screen, which shows that it is past its own
+  // start: openbox names itself on the root before it is done starting, and a window mapped
+  // meanwhile may never be managed (its map request is lost), so the probe is mapped again
+  // until it shows.
+  Window MakeProbe() const {
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    // Placed by us: twm would otherwise wait for a click to place it.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.width = hints.height = 1;
+    XSetWMNormalHints(display, probe, &hints);
+    return probe;
+  }
+
+  void Map(Window window) const {
+    XMapWindow(display, window);
+    XFlush(display);
+  }
+
+  bool Viewable(Window window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+  }
+
+  void Destroy(Window window) const {
+    XDestroyWindow(display, window);
+    XSync(display, False);
+  }
+
   // The window that `window` names as the window manager's own; None if none.
   Window CheckWindowOf(Window window) const {
     const std::vector<unsigned long> values = Values(window, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
@@ -311,10 +342,23 @@ void XvfbSession::StartWindowManager(const std::vector<std::string>& argv, bool 
     return connection.RootRedirected() && (!ewmh || connection.EwmhAnnounced());
   };
   PollUntil([&] { return !window_manager_->Running() || ready(); }, timeout);
-  if (window_manager_->Running() && ready()) return;
+  bool maps = false;
+  if (window_manager_->Running() && ready()) {
+    const Window probe = connection.MakeProbe();
+    PollUntil(
+        [&] {
+          maps = connection.Viewable(probe);
+          if (!maps) connection.Map(probe);
+          return maps || !window_manager_->Running();
+        },
+        timeout);
+    connection.Destroy(probe);
+    if (maps) return;
+  }
   std::ostringstream message;
   if (window_manager_->Running()) {
-    message << argv.front() << " not ready within " << timeout.count() << " ms";
+    message << argv.front() << " not ready within " << timeout.count() << " ms"
+            << (ready() ? " (it mapped no window)" : "");
   } else {
     message << argv.front() << " ended: " << *window_manager_->WaitFor(milliseconds(0));
   }

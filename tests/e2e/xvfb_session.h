@@ -113,7 +113,7 @@ class XvfbSession {
   // file. It ends with the session, before the server. Throws std::runtime_error if it is not
   // ready in time.
   void StartWindowManager(const std::vector<std::string>& argv, bool ewmh,
-                          milliseconds timeout = milliseconds(30000));
+                          milliseconds timeout = milliseconds(120000));
 
   // Runs an X client (xdotool, xrandr, xset, ...) against this display.
   CommandResult Run(const std::vector<std::string>& argv,
