@@ -34,7 +34,8 @@ if [ $DESKTOP_TESTS = ON ]; then
   if grep -qs '^12\.' /etc/debian_version; then
     DESKTOP_TEST_PACKAGES+=(libkf5screen-bin qtwayland5)
   else
-    DESKTOP_TEST_PACKAGES+=(libkscreen-bin)
+    # kscreen-doctor is a Qt 6 program there, and speaks Wayland through Qt's plugin.
+    DESKTOP_TEST_PACKAGES+=(libkscreen-bin qt6-wayland)
   fi
 fi
 # The Windows program, cross-compiled, and its tests under wine (test.sh's windows suite).
