@@ -307,7 +307,9 @@ class RandomRun {
                        p == RasterSurface::ToPixel(DrawnMessageBox::kButtonColour);
       }
     }
-    if (model_.hint && red < 20) return Fail("the hint is not on the picture");
+    // Under the box the hint may be hidden whole (a small hint at a low density); the picture
+    // is still the session's own, which the fresh picture above holds it to.
+    if (model_.hint && !model_.box_up && red < 20) return Fail("the hint is not on the picture");
     if (model_.box_up && button_face < 20) return Fail("the box's button is not on the picture");
     if (!model_.hint && !model_.box_up && !text.empty()) return Fail("text with nothing to say");
     return {};
