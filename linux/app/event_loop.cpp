@@ -35,19 +35,20 @@ bool EventLoop::TimerArmed() const { return armed_; }
 
 // steady_clock is CLOCK_MONOTONIC on Linux: the deadline is set as an absolute time of it.
 void EventLoop::Rearm() {
-  itimerspec spec{};
+  itimerspec deadline{};
   if (!timers_.empty()) {
     const auto earliest = std::min_element(timers_.begin(), timers_.end(), [](auto& a, auto& b) {
                             return a.second.due < b.second.due;
                           })->second.due;
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(earliest.time_since_epoch()).count();
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    deadline.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    deadline.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     // Zero would disarm it: a deadline at the clock's origin is long past anyway.
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+    if (deadline.it_value.tv_sec == 0 && deadline.it_value.tv_nsec == 0)
+      deadline.it_value.tv_nsec = 1;
   }
-  timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  timerfd_settime(timer_fd_, TFD_TIMER_ABSTIME, &deadline, nullptr);
   armed_ = !timers_.empty();
 }
 

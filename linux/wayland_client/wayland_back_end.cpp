@@ -331,17 +331,16 @@ void WaylandBackEnd::Replan() {
   if (plan_ && BetweenSettings(facts)) return;
   const SurfacePlan plan = PlanSurface(facts);
   if (plan.buffer.width <= 0 || plan.buffer.height <= 0) return;
+  const bool ack_uncommitted = std::exchange(ack_uncommitted_, false);
   if (plan_ == plan) {
     // Nothing to draw anew, but the compositor waits for the acknowledged state to be committed
     // before it shows the window (sway: until its transaction times out, 200 ms).
-    if (ack_uncommitted_) {
+    if (ack_uncommitted) {
       wl_surface_commit(surface_);
       wl_display_flush(display_);
     }
-    ack_uncommitted_ = false;
     return;
   }
-  ack_uncommitted_ = false;
   const bool first = !plan_;
   plan_ = plan;
   presenter_->SetPlan(plan);

@@ -290,10 +290,10 @@ bool XcbBackEnd::Open(std::optional<std::size_t> monitor, WindowEvents& events) 
   // Black from the moment it is mapped, before a single pixel of ours has been sent. Without a
   // full-screen state to ask for, the window manager is kept out altogether: one that frames
   // windows whatever Motif's hints say (twm) would shift the picture off the screen's pixels.
-  const std::uint32_t values[] = {
-      screen_->black_pixel, ewmh_full_screen_ ? 0U : 1U,
-      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
-          XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+  const std::uint32_t values[] = {screen_->black_pixel, ewmh_full_screen_ ? 0U : 1U,
+                                  XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS |
+                                      XCB_EVENT_MASK_BUTTON_PRESS |
+                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY};
   xcb_create_window(
       connection_, depth_, window_, screen_->root, static_cast<std::int16_t>(m.position.x),
       static_cast<std::int16_t>(m.position.y), static_cast<std::uint16_t>(m.pixels.width),

@@ -16,8 +16,9 @@
 
 // The X11 back end on libxcb: RandR's monitors, one black window full screen through EWMH (or,
 // where the window manager has no such state, or there is none, an override-redirect window
-// placed over the monitor), the keyboard through libxkbcommon, and the picture as fills and text strips.
-// Follows the monitor's resolution (RandR) and the desktop's density (Xft.dpi) while it runs.
+// placed over the monitor), the keyboard through libxkbcommon, and the picture as fills and text
+// strips. Follows the monitor's resolution (RandR) and the desktop's density (Xft.dpi) while it
+// runs.
 class XcbBackEnd final : public WindowBackEnd {
  public:
   // Connects to the display DISPLAY names. Otherwise the reason, in one line: the server's own

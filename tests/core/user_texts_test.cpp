@@ -22,7 +22,8 @@ TEST(UserTexts, UsageListsEveryPatternsKeyOnEveryPlatform) {
     EXPECT_NE(usage.find("Programmer Dvorak"), std::string::npos);
     EXPECT_EQ(usage.back(), '\n');
   }
-  EXPECT_NE(UsageText(UsagePlatform::kLinux).find("on X11, the\n                 desktop's choice on Wayland"),
+  EXPECT_NE(UsageText(UsagePlatform::kLinux)
+                .find("on X11, the\n                 desktop's choice on Wayland"),
             std::string::npos);
   EXPECT_NE(UsageText(UsagePlatform::kWindows).find("\\\\.\\DISPLAY1"), std::string::npos);
 }

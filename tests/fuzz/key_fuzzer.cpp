@@ -1,7 +1,8 @@
 // libFuzzer target: a byte stream read as key presses, clicks, blink ticks, exposures, density
 // and notice changes and idle moments: PatternApp on a fake window, keys through the US keymap
-// and the program's own XKB translation, or handed over raw as any back end could. Whatever arrives, the settings stay in their ranges, a
-// round of the loop sends one frame at most, and the window shows the picture the state describes.
+// and the program's own XKB translation, or handed over raw as any back end could. Whatever
+// arrives, the settings stay in their ranges, a round of the loop sends one frame at most, and the
+// window shows the picture the state describes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -67,10 +67,10 @@ TEST(Wayland, StartsFullScreenWithTheHintAndEndsCleanly) {
   compositor.stdout_path = weston_log;
   compositor.stderr_path = weston_log;
   // Pixman, so that the output holds real pixels for the screenshooter; --debug allows it.
-  ChildProcess weston({"weston", "--backend=headless-backend.so", "--socket=" + socket,
-                       "--idle-time=0", "--use-pixman", "--debug", "--width=1280", "--height=720",
-                       "--config=" + config.string()},
-                      compositor);
+  ChildProcess weston(
+      {"weston", "--backend=headless-backend.so", "--socket=" + socket, "--idle-time=0",
+       "--use-pixman", "--debug", "--width=1280", "--height=720", "--config=" + config.string()},
+      compositor);
   ASSERT_TRUE(PollUntil([&] { return fs::exists(runtime / socket); }, 20s))
       << "weston did not start: " << ReadFile(weston_log);
 

@@ -1,16 +1,15 @@
 #include "desktop_session.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -54,8 +53,8 @@ std::vector<std::string> AsUser(std::vector<std::string> argv) {
   const passwd* user = DesktopUser();
   if (user == nullptr) return argv;
   std::vector<std::string> prefixed = {"setpriv", "--reuid=" + std::to_string(user->pw_uid),
-                                       "--regid=" + std::to_string(user->pw_gid),
-                                       "--clear-groups", "--"};
+                                       "--regid=" + std::to_string(user->pw_gid), "--clear-groups",
+                                       "--"};
   prefixed.insert(prefixed.end(), argv.begin(), argv.end());
   return prefixed;
 }
@@ -84,8 +83,7 @@ std::string BusConfig(const std::string& type, const fs::path& socket) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig><type>" +
-         type + "</type><listen>unix:path=" + socket.string() +
-         "</listen><auth>EXTERNAL</auth>" +
+         type + "</type><listen>unix:path=" + socket.string() + "</listen><auth>EXTERNAL</auth>" +
          (type == "session" ? "<standard_session_servicedirs/>" : "") +
          "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
@@ -96,9 +94,8 @@ std::string BusConfig(const std::string& type, const fs::path& socket) {
 // may; an ordinary user takes a user namespace, which a chroot refuses.
 std::string WhyNoMountNamespace() {
   if (DesktopUser() != nullptr) return {};
-  const auto probe =
-      e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
-                      QProcessEnvironment::systemEnvironment());
+  const auto probe = e2e::RunCommand({"unshare", "--user", "--map-current-user", "--mount", "true"},
+                                     QProcessEnvironment::systemEnvironment());
   return probe.Ok() ? std::string() : probe.err.empty() ? std::string("refused") : probe.err;
 }
 
@@ -127,8 +124,9 @@ class Base : public DesktopSession {
     session_bus_ = std::make_unique<ChildProcess>(
         AsUser({"dbus-daemon", "--nofork", "--config-file=" + (dir_ / "session.conf").string()}),
         options);
-    if (!PollUntil([&] { return fs::exists(dir_ / "system_bus") && fs::exists(dir_ / "session_bus"); },
-                   10s)) {
+    if (!PollUntil(
+            [&] { return fs::exists(dir_ / "system_bus") && fs::exists(dir_ / "session_bus"); },
+            10s)) {
       throw std::runtime_error("the buses did not start: " + ReadFile((dir_ / "bus.log").string()));
     }
     bus_name_ = "desktop-" + std::to_string(reinterpret_cast<quintptr>(this));
@@ -261,9 +259,8 @@ class GnomeSession final : public Base {
   bool WaitUntilReady() {
     const bool started = PollUntil(
         [&] {
-          return !shell_->Running() ||
-                 (Log().find("GNOME Shell started") != std::string::npos &&
-                  fs::exists(dir_ / kGnomeSocket));
+          return !shell_->Running() || (Log().find("GNOME Shell started") != std::string::npos &&
+                                        fs::exists(dir_ / kGnomeSocket));
         },
         kStartTimeout, 100ms);
     if (!started || !shell_->Running()) return false;
@@ -282,8 +279,7 @@ class GnomeSession final : public Base {
     const QProcessEnvironment env = ClientEnvironment();
     const auto state = e2e::RunCommand(
         {"gdbus", "call", "--session", "-d", "org.gnome.Mutter.DisplayConfig", "-o",
-         "/org/gnome/Mutter/DisplayConfig", "-m",
-         "org.gnome.Mutter.DisplayConfig.GetCurrentState"},
+         "/org/gnome/Mutter/DisplayConfig", "-m", "org.gnome.Mutter.DisplayConfig.GetCurrentState"},
         env);
     static const std::regex kSerial(R"(^\(uint32 ([0-9]+),)");
     // The mode's preferred scale, then those it supports.
@@ -353,17 +349,16 @@ class GnomeSession final : public Base {
   }
 
   bool CloseOverview() {
-    const auto set = Call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
-                          "Set",
-                          {"org.gnome.Shell", "OverviewActive", QVariant::fromValue(QDBusVariant(false))});
+    const auto set =
+        Call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Set",
+             {"org.gnome.Shell", "OverviewActive", QVariant::fromValue(QDBusVariant(false))});
     if (!set) return false;
     return PollUntil(
         [&] {
-          const auto got = Call("org.gnome.Shell", "/org/gnome/Shell",
-                                "org.freedesktop.DBus.Properties", "Get",
-                                {"org.gnome.Shell", "OverviewActive"});
-          return got && !got->arguments().isEmpty() &&
-                 !Unwrapped(got->arguments().at(0)).toBool();
+          const auto got =
+              Call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                   {"org.gnome.Shell", "OverviewActive"});
+          return got && !got->arguments().isEmpty() && !Unwrapped(got->arguments().at(0)).toBool();
         },
         10s, 200ms);
   }
@@ -489,9 +484,7 @@ class KwinSession final : public Base {
 
   bool WaitUntilReady() {
     const bool up = PollUntil(
-        [&] {
-          return !kwin_->Running() || (fs::exists(dir_ / kKwinSocket) && CoversTheScreen());
-        },
+        [&] { return !kwin_->Running() || (fs::exists(dir_ / kKwinSocket) && CoversTheScreen()); },
         kStartTimeout, 200ms);
     return up && kwin_->Running();
   }
@@ -545,8 +538,8 @@ class KwinSession final : public Base {
     const QImage shot = Screenshot();
     if (shot.isNull()) return false;
     if (!xvfb_) return true;
-    const int white = e2e::CountPixels(shot, shot.rect(),
-                                       [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; });
+    const int white =
+        e2e::CountPixels(shot, shot.rect(), [](QRgb p) { return (p & 0xFFFFFFU) == 0xFFFFFFU; });
     return white < shot.width() * shot.height() / 2;
   }
 
@@ -554,9 +547,8 @@ class KwinSession final : public Base {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {};
     QDBusPendingCall pending = [&] {
-      QDBusMessage message =
-          QDBusMessage::createMethodCall("org.kde.KWin", "/org/kde/KWin/ScreenShot2",
-                                         "org.kde.KWin.ScreenShot2", "CaptureScreen");
+      QDBusMessage message = QDBusMessage::createMethodCall(
+          "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureScreen");
       QVariantMap options;
       options["native-resolution"] = true;
       message.setArguments({QString::fromStdString(OutputName()), options,
@@ -627,9 +619,9 @@ std::unique_ptr<DesktopSession> StartWithOneRetry(const char* name) {
 
 std::string InstalledVersion(const std::string& package) {
   // A removed package keeps its version in dpkg's records while its configuration files stay.
-  const auto query = e2e::RunCommand(
-      {"dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", package},
-      QProcessEnvironment::systemEnvironment());
+  const auto query =
+      e2e::RunCommand({"dpkg-query", "-W", "-f=${db:Status-Status} ${Version}", package},
+                      QProcessEnvironment::systemEnvironment());
   const std::string installed = "installed ";
   if (!query.Ok() || !query.out.starts_with(installed)) return {};
   return query.out.substr(installed.size());
@@ -665,7 +657,9 @@ std::string WhyGnomeCannotStart() {
          why;
 }
 
-std::unique_ptr<DesktopSession> StartGnome() { return StartWithOneRetry<GnomeSession>("GNOME Shell"); }
+std::unique_ptr<DesktopSession> StartGnome() {
+  return StartWithOneRetry<GnomeSession>("GNOME Shell");
+}
 
 std::unique_ptr<DesktopSession> StartKwin() { return StartWithOneRetry<KwinSession>("KWin"); }
 

@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "file_text.h"
-#include "sway_session.h"
 #include "rendered_picture.h"
+#include "sway_session.h"
 #include "vistrel_on_xvfb.h"
 
 namespace wayland {
@@ -72,9 +72,8 @@ class VistrelOnSway {
     const std::optional<QJsonObject> window = WindowNode(sway, "Vistrel");
     if (!window) return state + "sway has no window Vistrel";
     const QJsonObject rect = window->value("rect").toObject();
-    return state + "sway's window: visible " +
-           (window->value("visible").toBool() ? "yes" : "no") + ", full screen " +
-           std::to_string(window->value("fullscreen_mode").toInt()) + ", " +
+    return state + "sway's window: visible " + (window->value("visible").toBool() ? "yes" : "no") +
+           ", full screen " + std::to_string(window->value("fullscreen_mode").toInt()) + ", " +
            std::to_string(rect.value("width").toInt()) + "x" +
            std::to_string(rect.value("height").toInt()) + " at " +
            std::to_string(rect.value("x").toInt()) + "," + std::to_string(rect.value("y").toInt());
@@ -88,10 +87,9 @@ class VistrelOnSway {
         [&] {
           last = sway.Screenshot(output);
           return !last.isNull() &&
-                 e2e::CountPixels(last, last.rect(),
-                                  [](QRgb p) {
-                                    return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p);
-                                  }) == 0 &&
+                 e2e::CountPixels(
+                     last, last.rect(),
+                     [](QRgb p) { return (p & 0xFFFFFFU) != 0 && !e2e::IsHintRed(p); }) == 0 &&
                  (e2e::HintShown(last) || ShownFullScreen(sway, "Vistrel"));
         },
         kStartTimeout, 100ms);
